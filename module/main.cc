@@ -1,0 +1,2 @@
+// GLOMBERY: the door program.
+int main() { return 0; }

@@ -1,0 +1,60 @@
+// The run-time's text and record files, over the Files seam.
+//
+// A failed operation here is a run-time error with the DOS number (it ends
+// the program through the exit hook), so callers never check results. Text
+// lines are read as the run-time reads them: CR LF or a bare LF ends a line,
+// a line longer than the limit is cut and the rest of it skipped. Text is
+// written with CR LF.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace platform {
+
+// Reading a text file the way Pascal's Read and ReadLn do.
+struct TextReader {
+    std::string data;
+    std::size_t pos = 0;
+
+    bool eof() const { return pos >= data.size(); }
+    // True at the end of the file or of the current line.
+    bool eoln() const;
+    // The rest of the current line, cut to max characters; the line end and
+    // anything past the cut are skipped. At end of file: empty.
+    std::string read_line(std::size_t max = 255);
+    // A free-form decimal integer: blanks, tabs and line ends before it are
+    // skipped; it ends at the first blank or control character. At end of
+    // file it reads 0. Text that is no decimal integer is run-time error 106.
+    std::int64_t read_integer();
+    // Skips to the start of the next line.
+    void skip_line();
+};
+
+// Opens a text file for reading (run-time error 2 when it is missing).
+TextReader open_text(Files& files, const std::string& path);
+
+// Writes the lines, each ended by CR LF, replacing the file.
+void rewrite_text(Files& files, const std::string& path, const std::vector<std::string>& lines);
+// Writes the lines to a temporary file beside path and renames it over
+// path, so readers never see a half-written file.
+void replace_text(Files& files, const std::string& path, const std::vector<std::string>& lines);
+// Appends the lines, each ended by CR LF, to an existing file.
+void append_text(Files& files, const std::string& path, const std::vector<std::string>& lines);
+
+// A file of fixed-size records, record 0 first.
+std::uint32_t record_count(Files& files, const std::string& path, std::size_t record_size);
+std::string read_record(Files& files, const std::string& path, std::size_t record_size,
+                        std::uint32_t index);
+void write_record(Files& files, const std::string& path, std::size_t record_size,
+                  std::uint32_t index, std::string_view record);
+// Creates the file empty (or empties it).
+void rewrite_file(Files& files, const std::string& path);
+void erase_file(Files& files, const std::string& path);
+void rename_file(Files& files, const std::string& from, const std::string& to);
+
+}  // namespace platform

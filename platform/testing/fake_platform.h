@@ -1,0 +1,70 @@
+// A whole machine of fakes, with the Services record over it:
+//
+//   platform::testing::FakePlatform pc;
+//   pc.keyboard.type("Q");
+//   run_something(pc.os);
+//
+// The waiter moves the fake clock on by each timeout, so waits cost no real
+// time. A program that waits for input that never comes would wait forever;
+// after a day of fake time the waiter ends it with STALLED instead.
+#pragma once
+
+#include <string>
+
+#include "platform/services.h"
+#include "platform/testing/fake_clock.h"
+#include "platform/testing/fake_display.h"
+#include "platform/testing/fake_files.h"
+#include "platform/testing/fake_keyboard.h"
+#include "platform/testing/fake_line.h"
+#include "platform/testing/scripted_random.h"
+
+namespace platform::testing {
+
+constexpr std::uint16_t STALLED = 0xDEAD;
+
+struct FakeWaiter final : Waiter {
+    FakeClock& clock;
+    int calls = 0;
+    int blocking_calls = 0;
+    std::int64_t waited_ms = 0;
+    std::int64_t limit_ms = 24LL * 3600 * 1000;
+
+    explicit FakeWaiter(FakeClock& c) : clock(c) {}
+    void wait_input(int timeout_ms) override {
+        ++calls;
+        if (timeout_ms > 0) {
+            ++blocking_calls;
+            clock.advance(timeout_ms);
+            waited_ms += timeout_ms;
+            if (waited_ms > limit_ms) halt(STALLED);
+        }
+    }
+};
+
+struct FakePlatform {
+    FakeFiles files;
+    FakeClock clock;
+    ScriptedRandom random;
+    FakeKeyboard keyboard;
+    FakeLine line;
+    FakeWaiter waiter{clock};
+    FakeDisplay display;
+    Services os{files, clock, random, keyboard, line, waiter, display, {}, {}};
+
+    // A screen row as text (1-based), trailing blanks kept.
+    std::string row(int y) const {
+        std::string out;
+        for (int x = 1; x <= TextScreen::COLS; ++x)
+            out.push_back(static_cast<char>(os.screen.at(x, y).ch));
+        return out;
+    }
+    // A screen row without its trailing blanks.
+    std::string row_trimmed(int y) const {
+        std::string r = row(y);
+        r.erase(r.find_last_not_of(' ') + 1);
+        return r;
+    }
+};
+
+}  // namespace platform::testing

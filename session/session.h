@@ -1,0 +1,72 @@
+// The session's records: what the configuration, drop and node files say,
+// the paths of the files the door touches, and the caller's records that
+// the write-back stores at the end.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "comm/port.h"
+#include "module/daily_record.h"
+#include "module/player_record.h"
+
+namespace session {
+
+// GLOMBERY.CFG: five lines.
+struct ModuleConfig {
+    std::string host_dir;
+    std::string bbs_name;
+    std::string sysop_first_name;
+    std::string sysop_last_name;
+    std::string sysop_handle;
+};
+
+// INFO.<node>, the host's drop file (11 or 14 lines). The graphics mode,
+// names and minutes live in the console's DoorState.
+struct DropInfo {
+    std::uint16_t player_record_number = 0;
+    std::string line3_text;
+    bool has_fairy = false;
+    std::string line6_text;
+    std::uint8_t comm_port = 0;
+    std::int32_t connect_speed = 0;
+    std::int32_t locked_speed = 0;
+    std::string line12_text;
+    std::string line13_text;
+    bool clean_mode = false;
+};
+
+// NODE<n>.DAT.
+struct NodeOptions {
+    bool status_line_on = true;
+    bool use_fossil = false;
+    bool use_digiboard = false;
+    bool no_reset = false;
+    bool no_direct_video = false;
+    std::array<comm::PortAddress, 4> port_table{};
+};
+
+struct Session {
+    std::string program_dir;            // ends in '/'
+    std::string config_path;
+    std::string drop_path;
+    std::string player_path;
+    std::string daily_path;
+    std::string command_arg;            // the first command-line parameter
+
+    ModuleConfig config;
+    DropInfo drop;
+    NodeOptions node;
+    std::string driver_text;
+
+    // The caller's records, read by the game and stored by the write-back.
+    bool records_read = false;          // set once the player record was read
+    module::PlayerRecord player;
+    module::DailyRecord daily;
+    std::uint16_t daily_index = 0;
+    bool daily_exists = false;
+    module::TimeRecord time;
+};
+
+}  // namespace session
