@@ -36,6 +36,17 @@ struct Port {
     CommState state;
 };
 
+// Start-up: the port table and the driver choice.
+void port_load_defaults(std::array<PortAddress, 4>& table);
+void port_apply_addresses(Port& p, const std::array<PortAddress, 4>& table);
+void port_select_internal(Port& p);
+void port_select_fossil(Port& p, std::string& text);
+void port_select_digiboard(Port& p, std::string& text);
+// port_open with comm_port, then port_set_speed with locked_speed when it
+// is not 0, else connect_speed.
+void port_start(Port& p, std::uint8_t comm_port, std::int32_t connect_speed,
+                std::int32_t locked_speed);
+
 void port_open(Port& p, std::uint8_t port_number);
 void port_set_speed(Port& p, std::int32_t speed);
 void port_send(Port& p, std::uint8_t byte);
