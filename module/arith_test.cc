@@ -1,0 +1,55 @@
+#include "module/arith.h"
+
+#include <gtest/gtest.h>
+
+namespace module {
+namespace {
+
+TEST(PercentOf, RoundsToNearestAndNeverGivesNothing) {
+    const struct { std::int32_t value; double factor; std::int32_t want; } cases[] = {
+        {3000, 0.03, 90},       // the ravine's share of defence
+        {2000, 0.03, 60},
+        {10, 0.03, 1},          // 0.3 rounds to 0, raised to 1
+        {0, 0.05, 1},           // experience 0 still gains 1
+        {1, 0.05, 1},
+        {29, 0.05, 1},          // 1.45 rounds down
+        {31, 0.05, 2},          // 1.55 rounds up
+        {100, 0.06, 6},
+        {1000000, 0.065, 65000},
+        {2000000, 0.05, 100000},
+        {400, 0.0325, 13},
+        {-100, 0.03, -3},       // a negative result stays as it is
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " * " << c.factor);
+        EXPECT_EQ(c.want, percent_of(c.value, c.factor));
+    }
+}
+
+TEST(ClampChange, KeepsTheValueInsideFloorAndCeiling) {
+    const Direction UP = Direction::UP, DOWN = Direction::DOWN;
+    const struct {
+        std::int32_t current, change, ceiling, floor;
+        Direction dir;
+        std::int32_t want;
+    } cases[] = {
+        {100, 3, 32000, 0, UP, 3},
+        {31990, 60, 32000, 0, UP, 10},          // the ceiling limits the gain
+        {32000, 5, 32000, 0, UP, 0},            // already at the ceiling
+        {5, 90, 32000, 1, DOWN, 4},             // the floor of 1 is reached
+        {1, 1, 32000, 1, DOWN, 0},              // already at the floor
+        {10, 1, 32000, 0, DOWN, 1},
+        {0, 1, 32000, 0, DOWN, 0},
+        {1999990000, 50000, 2000000000, 0, UP, 10000},
+        // Near the 32-bit limit the sum must not wrap past the ceiling.
+        {2000000000, 65534000, 2000000000, 0, UP, 0},
+        {1999000000, 2147483647, 2000000000, 0, UP, 1000000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.current << (c.dir == UP ? " + " : " - ") << c.change);
+        EXPECT_EQ(c.want, clamp_change(c.current, c.change, c.ceiling, c.floor, c.dir));
+    }
+}
+
+}  // namespace
+}  // namespace module
