@@ -1,0 +1,52 @@
+// Lock files; see lock_file.h.
+#include "session/lock_file.h"
+
+#include <cassert>
+
+#include "platform/runtime.h"
+
+namespace session {
+
+std::string lock_name(const std::string& path) {
+    assert(!path.empty());
+    std::string lock = path;
+    lock.back() = 'X';
+    return lock;
+}
+
+bool file_exists(platform::Files& files, const std::string& path) {
+    return files.can_read(path);
+}
+
+void delete_if_exists(platform::Files& files, const std::string& path) {
+    if (!file_exists(files, path)) return;
+    int rc = files.remove(path);
+    // Gone in between (its owner gave it back): nothing left to do.
+    if (rc != platform::DOS_OK && rc != platform::DOS_FILE_NOT_FOUND) platform::run_error(rc);
+}
+
+void lock_file(platform::Files& files, platform::Clock& clock, const std::string& path) {
+    const std::string lock = lock_name(path);
+    // Waits are measured on the monotonic clock, so a wait across midnight
+    // or a clock set back still ends after the stale time.
+    std::int64_t waiting_since = clock.monotonic_ms();
+    for (;;) {
+        int rc = files.create_exclusive(lock);
+        if (rc == platform::DOS_OK) return;
+        if (rc != platform::DOS_FILE_EXISTS) platform::run_error(rc);
+        if (clock.monotonic_ms() - waiting_since >= LOCK_STALE_MS) {
+            delete_if_exists(files, lock);
+            // Whoever takes the lock next gets the full time again; without
+            // this, two late waiters would break each other's fresh locks.
+            waiting_since = clock.monotonic_ms();
+        } else {
+            clock.sleep_ms(LOCK_POLL_MS);
+        }
+    }
+}
+
+void unlock_file(platform::Files& files, const std::string& path) {
+    delete_if_exists(files, lock_name(path));
+}
+
+}  // namespace session

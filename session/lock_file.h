@@ -1,0 +1,40 @@
+// Shared-file locks and the small file tests every part of both programs
+// uses. Several nodes share the host's and the module's files; before a node
+// reads or rewrites one it takes the file's lock: an empty companion file
+// whose name is the protected path with its last character replaced by "X"
+// (PLAYER.DAT is locked by PLAYER.DAX). Only its presence counts.
+//
+// Kept free of the console and the door record: the setup program uses the
+// same helpers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace session {
+
+// A lock still there this long after a node began to wait for it is taken
+// over: 55 ticks of the 18.2 Hz PC timer.
+constexpr std::int64_t LOCK_STALE_MS = 3022;
+// The pause between two looks at a lock that is held: well under a tick.
+constexpr int LOCK_POLL_MS = 5;
+
+// The lock's name for a protected path.
+std::string lock_name(const std::string& path);
+
+// True when the file can be opened for reading. Never fails.
+bool file_exists(platform::Files& files, const std::string& path);
+// Deletes the file when it exists; a file that cannot be deleted is a
+// run-time error.
+void delete_if_exists(platform::Files& files, const std::string& path);
+// Waits until the lock of `path` is free, or stale, and takes it. Taking it
+// is one exclusive create, so two nodes can never both hold it. A lock that
+// cannot be created is a run-time error.
+void lock_file(platform::Files& files, platform::Clock& clock, const std::string& path);
+// Gives the lock of `path` back (nothing happens when there is none).
+void unlock_file(platform::Files& files, const std::string& path);
+
+}  // namespace session
