@@ -1,0 +1,125 @@
+// The game day (GB2TIME.DAT) and the callers' search counts of that day
+// (BERY2.DAT), both in the program's directory.
+//
+// Every record is written whole in one write, and a new file is created
+// holding its record, so a run cut short never leaves a half-written record
+// or an empty day file behind. A BERY2.DAT without any record is treated
+// as a missing one: the day starts afresh.
+#include "module/daily_files.h"
+
+#include "platform/dos_file.h"
+#include "session/environment.h"
+#include "session/lock_file.h"
+
+namespace module {
+namespace {
+
+constexpr const char* TIME_FILE = "GB2TIME.DAT";
+// The search gives the processor away once every this many records.
+constexpr std::uint32_t RELEASE_EVERY = 25;
+
+std::string time_path(const Door& d) { return d.ses.program_dir + TIME_FILE; }
+
+TimeRecord today_record(Door& d) {
+    platform::DosDate t = d.os.clock.today();
+    return {t.year, t.month, t.day};
+}
+
+// Creates (or replaces) a file that holds exactly the given bytes.
+void create_with(Door& d, const std::string& path, std::string_view bytes) {
+    if (int err = d.os.files.write_all(path, bytes)) platform::run_error(static_cast<std::uint16_t>(err));
+}
+
+bool daily_file_has_records(Door& d) {
+    return session::file_exists(d.os.files, d.ses.daily_path) &&
+           platform::record_count(d.os.files, d.ses.daily_path, DAILY_RECORD_SIZE) > 0;
+}
+
+DailyRecord fresh_record(const Door& d) {
+    DailyRecord r;
+    r.daily_name = d.ses.player.ident_name.substr(0, 50);
+    r.searches_left = static_cast<std::int8_t>(d.game.searches_per_day);
+    return r;
+}
+
+// Looks for the caller's name in BERY2.DAT; the first record that holds it
+// wins. Every record is looked at, however many callers the day has had.
+bool search_daily_file(Door& d, std::uint32_t count, std::uint32_t& found, DailyRecord& record) {
+    bool matched = false;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (i > 0 && i % RELEASE_EVERY == 0) session::release_time_slice(d.con);
+        DailyRecord r = decode_daily(
+            platform::read_record(d.os.files, d.ses.daily_path, DAILY_RECORD_SIZE, i));
+        if (!matched && r.daily_name == d.ses.player.ident_name) {
+            matched = true;
+            found = i;
+            record = r;
+        }
+    }
+    return matched;
+}
+
+}  // namespace
+
+void check_day(Door& d) {
+    const TimeRecord today = today_record(d);
+    const std::string path = time_path(d);
+    if (!session::file_exists(d.os.files, path)) {
+        d.ses.time = today;
+        create_with(d, path, encode_time(d.ses.time));
+    }
+    session::lock_file(d.os.files, d.os.clock, path);
+    d.ses.time = decode_time(platform::read_record(d.os.files, path, TIME_RECORD_SIZE, 0));
+    session::unlock_file(d.os.files, path);
+
+    if (!daily_file_has_records(d)) {
+        daily_reset(d);
+    } else {
+        d.ses.daily_exists = true;
+    }
+    // Field by field, as the day was always compared: a later date always
+    // starts a new day, and so does a clock set back to a later day of the
+    // month. After a reset the stored date is today, so nothing repeats.
+    if (d.ses.time.day < today.day) daily_reset(d);
+    if (d.ses.time.month < today.month) daily_reset(d);
+    if (d.ses.time.year < today.year) daily_reset(d);
+}
+
+void daily_reset(Door& d) {
+    d.ses.time = today_record(d);
+    if (session::file_exists(d.os.files, d.ses.daily_path))
+        platform::erase_file(d.os.files, d.ses.daily_path);
+    create_with(d, d.ses.daily_path, encode_daily(d.ses.daily));
+
+    const std::string path = time_path(d);
+    session::lock_file(d.os.files, d.os.clock, path);
+    platform::write_record(d.os.files, path, TIME_RECORD_SIZE, 0, encode_time(d.ses.time));
+    session::unlock_file(d.os.files, path);
+    d.ses.daily_exists = false;
+}
+
+void find_daily_record(Door& d) {
+    check_day(d);
+    session::Session& s = d.ses;
+    s.daily_index = 0;
+    session::lock_file(d.os.files, d.os.clock, s.daily_path);
+    if (s.daily_exists) {
+        const std::uint32_t count =
+            platform::record_count(d.os.files, s.daily_path, DAILY_RECORD_SIZE);
+        std::uint32_t found = 0;
+        if (search_daily_file(d, count, found, s.daily)) {
+            s.daily_index = static_cast<std::uint16_t>(found);
+        } else {
+            s.daily = fresh_record(d);
+            s.daily_index = static_cast<std::uint16_t>(count);
+        }
+        platform::write_record(d.os.files, s.daily_path, DAILY_RECORD_SIZE, s.daily_index,
+                               encode_daily(s.daily));
+    } else {
+        s.daily = fresh_record(d);
+        create_with(d, s.daily_path, encode_daily(s.daily));
+    }
+    session::unlock_file(d.os.files, s.daily_path);
+}
+
+}  // namespace module

@@ -1,0 +1,158 @@
+// A game on a fake machine, for the module's tests:
+//
+//   module::testing::GameFixture g;       // demo host, caller = record 0
+//   g.load_caller();                      // the caller's records in memory
+//   g.keys("Y");
+//   auto end = g.run([](module::Door& d) { module::event_creek(d); });
+//
+// The host directory holds a small PLAYER.DAT (four characters: Bram, a
+// bachelor; Wren and Tobin, married to each other; Mira, married to the
+// built-in spouse Dorrivask), MARBARD.DAT and the drop file INFO.1. The
+// session is local, so everything shown lands on the screen model
+// (g.row(y)); remote() makes it an ANSI caller whose bytes are kept on the
+// fake line (g.transcript()).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "module/door.h"
+#include "module/format.h"
+#include "platform/dos_file.h"
+#include "platform/runtime.h"
+#include "platform/testing/fake_platform.h"
+
+namespace module::testing {
+
+inline PlayerRecord make_player(std::string name, std::uint8_t sex = 0,
+                                std::int16_t spouse_record = -1) {
+    PlayerRecord p = decode_player(std::string(PLAYER_RECORD_SIZE, '\0'));
+    p.ident_name = upper_text(name);
+    p.name = std::move(name);
+    p.sex = sex;
+    p.spouse_record = spouse_record;
+    p.hit_points = 40;
+    p.max_hit_points = 50;
+    p.weapon_name = "Short Sword";
+    p.armour_name = "Leather Vest";
+    p.forest_fights = 20;
+    p.player_fights = 3;
+    p.gold = 1500;
+    p.bank = 12000;
+    p.defence = 18;
+    p.attack = 25;
+    p.charm = 9;
+    p.level = 4;
+    p.gems = 6;
+    p.experience = 3400;
+    p.skill_class = 1;
+    p.skill_level = {2, 0, 0};
+    p.skill_uses = {1, 0, 0};
+    p.raw = {};
+    std::string bytes = encode_player(p);   // settle raw on the field values
+    return decode_player(bytes);
+}
+
+struct GameFixture {
+    static constexpr const char* PROGRAM_DIR = "/door/";
+    static constexpr const char* HOST_DIR = "/velm/";
+
+    platform::testing::FakePlatform pc;
+    Door door{pc.os};
+
+    GameFixture() {
+        session::Session& s = door.ses;
+        s.program_dir = PROGRAM_DIR;
+        s.config.host_dir = HOST_DIR;
+        s.config.bbs_name = "The Mossy Stump";
+        s.config.sysop_first_name = "Old";
+        s.config.sysop_last_name = "Oak";
+        s.config_path = s.program_dir + "GLOMBERY.CFG";
+        s.drop_path = s.config.host_dir + "INFO.1";
+        s.player_path = s.config.host_dir + "PLAYER.DAT";
+        s.daily_path = s.program_dir + "BERY2.DAT";
+        s.drop.player_record_number = 0;
+        s.drop.line3_text = "3";
+        s.drop.line6_text = "0";
+        put_players({make_player("Bram"), make_player("Wren", 5, 2), make_player("Tobin", 0, 1),
+                     make_player("Mira", 5)});
+        pc.files.put(std::string(HOST_DIR) + "MARBARD.DAT", "3\r\n");
+        pc.files.put(s.drop_path, "0\r\n3\r\n3\r\nFAIRY NO\r\n60\r\n0\r\nBRAM\r\nBRAMBLE\r\n"
+                                  "0\r\n0\r\n0\r\n");
+
+        console::DoorState& ds = door.con.door;
+        ds.node_number = 1;
+        ds.program_title = "The Forest Glombery v2.00";
+        ds.program_name = ds.program_title;
+        ds.user_first_name = "BRAM";
+        ds.user_last_name = "BRAMBLE";
+        ds.local_mode = true;
+        ds.graphics_mode = 3;
+        ds.status_line_on = false;
+        ds.minutes_at_start = 60;
+        platform::DosTime t = pc.clock.time_of_day();
+        ds.start_hour = t.hour;
+        ds.start_minute = t.minute;
+        ds.start_second = t.second;
+    }
+
+    // An ANSI caller on the line instead of a local session.
+    void remote() {
+        door.con.door.local_mode = false;
+        door.port.state.open_ok = true;
+    }
+
+    void put_players(const std::vector<PlayerRecord>& players) {
+        std::string data;
+        for (const PlayerRecord& p : players) data += encode_player(p);
+        pc.files.put(door.ses.player_path, data);
+    }
+    PlayerRecord stored_player(std::uint32_t n) {
+        return decode_player(
+            platform::read_record(pc.files, door.ses.player_path, PLAYER_RECORD_SIZE, n));
+    }
+    // The caller's records in memory, as begin_trip leaves them, without
+    // touching the day files.
+    void load_caller(std::uint16_t record = 0, std::int8_t searches_left = 75) {
+        session::Session& s = door.ses;
+        s.drop.player_record_number = record;
+        s.player = stored_player(record);
+        s.records_read = true;
+        s.daily.daily_name = s.player.ident_name;
+        s.daily.searches_left = searches_left;
+        door.game.start_children = s.player.children;
+    }
+
+    void keys(std::string_view text) { pc.keyboard.type(text); }
+    std::string row(int y) const { return pc.row_trimmed(y); }
+
+    // What the caller received, with the ANSI sequences taken out.
+    std::string transcript() const {
+        std::string out;
+        const std::string& sent = pc.line.sent;
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            if (sent[i] == '\x1b' && i + 1 < sent.size() && sent[i + 1] == '[') {
+                i += 2;
+                while (i < sent.size() && !(sent[i] >= '@' && sent[i] <= '~')) ++i;
+                continue;
+            }
+            out += sent[i];
+        }
+        return out;
+    }
+
+    // Runs part of the game; the program end it reached, if any.
+    std::optional<platform::ProgramEnd> run(const std::function<void(Door&)>& body) {
+        try {
+            body(door);
+        } catch (const platform::ProgramEnd& e) {
+            return e;
+        }
+        return std::nullopt;
+    }
+};
+
+}  // namespace module::testing
