@@ -1,0 +1,146 @@
+// The emulated PC's bus and interrupt delivery; see pc_machine.h.
+#include "platform/pc_machine.h"
+
+namespace platform {
+
+namespace {
+
+// What the BIOS leaves: timer, keyboard, cascade and floppy unmasked.
+constexpr std::uint8_t BIOS_MASTER_MASK = 0xB8;
+constexpr std::uint8_t BIOS_SLAVE_MASK = 0xFF;
+
+SerialCard* card_for(PcMachine& m, std::uint16_t port) {
+    for (SerialCard& c : m.serial)
+        if (port >= c.base && port < c.base + 8) return &c;
+    return nullptr;
+}
+
+// Carries the devices' interrupt outputs to the controllers' inputs; the
+// slave's output is the master's IRQ 2.
+void update_lines(PcMachine& m) {
+    std::uint16_t levels = 0;
+    for (const SerialCard& c : m.serial)
+        if (c.irq < 16 && uart_interrupt_line(c.uart)) levels |= static_cast<std::uint16_t>(1u << c.irq);
+    for (int irq = 0; irq < 8; ++irq) {
+        if (irq != 2) pic_set_line(m.master, irq, levels & (1u << irq));
+        pic_set_line(m.slave, irq, levels & (1u << (irq + 8)));
+    }
+    pic_set_line(m.master, 2, (levels & (1u << 2)) || pic_pending(m.slave) >= 0);
+}
+
+void deliver(PcMachine& m) {
+    if (m.delivering) return;
+    m.delivering = true;
+    while (m.cpu.interrupts_enabled) {
+        update_lines(m);
+        int irq = pic_pending(m.master);
+        if (irq < 0) break;
+        pic_acknowledge(m.master, irq);
+        std::uint8_t vector = static_cast<std::uint8_t>(m.master.vector_base + irq);
+        int slave_irq = irq == 2 ? pic_pending(m.slave) : -1;
+        if (slave_irq >= 0) {
+            pic_acknowledge(m.slave, slave_irq);
+            vector = static_cast<std::uint8_t>(m.slave.vector_base + slave_irq);
+        }
+        Registers r;
+        cpu_int(m.cpu, vector, r);
+    }
+    m.delivering = false;
+}
+
+void after_access(PcMachine& m) {
+    update_lines(m);
+    if (m.cpu.interrupts_enabled) deliver(m);
+}
+
+}  // namespace
+
+PcMachine::PcMachine(Line& line_) : line(line_) {
+    master.vector_base = 0x08;
+    master.imr = BIOS_MASTER_MASK;
+    slave.vector_base = 0x70;
+    slave.imr = BIOS_SLAVE_MASK;
+    fossil.line = &line;
+    digi.line = &line;
+}
+
+std::uint8_t pc_in(PcMachine& m, std::uint16_t port) {
+    std::uint8_t v = 0xFF;
+    if (port == PIC_MASTER || port == PIC_MASTER + 1) {
+        v = pic_read(m.master, port - PIC_MASTER);
+    } else if (port == PIC_SLAVE || port == PIC_SLAVE + 1) {
+        v = pic_read(m.slave, port - PIC_SLAVE);
+    } else if (SerialCard* c = card_for(m, port)) {
+        v = uart_read_register(c->uart, static_cast<std::uint8_t>(port - c->base));
+    }
+    if (m.log_io) m.io_log.push_back({port, v, false});
+    after_access(m);
+    return v;
+}
+
+void pc_out(PcMachine& m, std::uint16_t port, std::uint8_t value) {
+    if (m.log_io) m.io_log.push_back({port, value, true});
+    if (port == PIC_MASTER || port == PIC_MASTER + 1) {
+        pic_write(m.master, port - PIC_MASTER, value);
+    } else if (port == PIC_SLAVE || port == PIC_SLAVE + 1) {
+        pic_write(m.slave, port - PIC_SLAVE, value);
+    } else if (SerialCard* c = card_for(m, port)) {
+        uart_write_register(c->uart, static_cast<std::uint8_t>(port - c->base), value);
+    }
+    after_access(m);
+}
+
+void pc_disable_interrupts(PcMachine& m) { m.cpu.interrupts_enabled = false; }
+
+void pc_enable_interrupts(PcMachine& m) {
+    m.cpu.interrupts_enabled = true;
+    after_access(m);
+}
+
+void pc_service(PcMachine& m) {
+    for (SerialCard& c : m.serial)
+        if (c.uart.line) uart_sample_line(c.uart);
+    after_access(m);
+}
+
+void pc_int(PcMachine& m, std::uint8_t n, Registers& r) { cpu_int(m.cpu, n, r); }
+
+void pc_fit_serial(PcMachine& m, std::uint16_t base, std::uint8_t irq) {
+    if (base == 0) return;
+    if (SerialCard* c = pc_serial_at(m, base)) {
+        c->irq = irq;
+        return;
+    }
+    SerialCard card;
+    card.base = base;
+    card.irq = irq;
+    m.serial.push_back(card);
+}
+
+void pc_connect_line(PcMachine& m, std::uint16_t base) {
+    for (SerialCard& c : m.serial) c.uart.line = c.base == base ? &m.line : nullptr;
+}
+
+SerialCard* pc_serial_at(PcMachine& m, std::uint16_t base) {
+    for (SerialCard& c : m.serial)
+        if (c.base == base) return &c;
+    return nullptr;
+}
+
+void pc_load_fossil(PcMachine& m) {
+    if (cpu_vector_answers(m.cpu, INT_SERIAL)) return;
+    FarPtr entry = cpu_add_code(m.cpu, [&m](Registers& r) {
+        fossil_driver_call(m.fossil, m.cpu.memory, r);
+    });
+    cpu_set_vector(m.cpu, INT_SERIAL, entry);
+}
+
+void pc_load_digiboard(PcMachine& m) {
+    if (cpu_vector_answers(m.cpu, INT_SERIAL)) return;
+    FarPtr entry = cpu_add_code(m.cpu, [&m](Registers& r) {
+        digi_driver_call(m.digi, m.cpu.memory, r);
+    });
+    cpu_set_vector(m.cpu, INT_SERIAL, entry);
+}
+
+}  // namespace platform

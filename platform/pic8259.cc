@@ -1,0 +1,54 @@
+// The 8259 model; see pic8259.h.
+#include "platform/pic8259.h"
+
+namespace platform {
+
+void pic_set_line(Pic8259& pic, int irq, bool level) {
+    std::uint8_t bit = static_cast<std::uint8_t>(1u << irq);
+    if (level && !(pic.lines & bit)) pic.irr |= bit;
+    if (level) pic.lines |= bit;
+    else pic.lines &= static_cast<std::uint8_t>(~bit);
+}
+
+int pic_pending(const Pic8259& pic) {
+    for (int irq = 0; irq < 8; ++irq) {
+        std::uint8_t bit = static_cast<std::uint8_t>(1u << irq);
+        if (pic.isr & bit) return -1;
+        if ((pic.irr & bit) && !(pic.imr & bit)) return irq;
+    }
+    return -1;
+}
+
+void pic_acknowledge(Pic8259& pic, int irq) {
+    std::uint8_t bit = static_cast<std::uint8_t>(1u << irq);
+    pic.irr &= static_cast<std::uint8_t>(~bit);
+    pic.isr |= bit;
+}
+
+std::uint8_t pic_read(const Pic8259& pic, int offset) {
+    if (offset == 1) return pic.imr;
+    return pic.read_isr ? pic.isr : pic.irr;
+}
+
+void pic_write(Pic8259& pic, int offset, std::uint8_t value) {
+    if (offset == 1) {
+        pic.imr = value;
+        return;
+    }
+    if (value == PIC_EOI) {
+        // Non-specific: ends the highest-priority request in service.
+        for (int irq = 0; irq < 8; ++irq) {
+            std::uint8_t bit = static_cast<std::uint8_t>(1u << irq);
+            if (pic.isr & bit) {
+                pic.isr &= static_cast<std::uint8_t>(~bit);
+                break;
+            }
+        }
+    } else if ((value & 0xE0) == 0x60) {
+        pic.isr &= static_cast<std::uint8_t>(~(1u << (value & 7)));   // specific EOI
+    } else if ((value & 0x18) == 0x08 && (value & 0x02)) {
+        pic.read_isr = value & 0x01;                                   // OCW3
+    }
+}
+
+}  // namespace platform
