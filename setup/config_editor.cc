@@ -1,0 +1,121 @@
+// The configuration editor; see config_editor.h.
+#include "setup/config_editor.h"
+
+#include <cassert>
+
+#include "platform/dos_file.h"
+#include "session/lock_file.h"
+#include "setup/setup_console.h"
+
+namespace setup {
+
+namespace {
+
+// What the editor offers when there is no configuration yet.
+constexpr const char* DEFAULT_HOST_DIR = "C:\\Internet\\Velm\\";
+constexpr const char* DEFAULT_BBS_NAME = "Unknown BBS";
+constexpr const char* DEFAULT_FIRST_NAME = "Unknown";
+constexpr const char* DEFAULT_LAST_NAME = "Sysop";
+
+constexpr const char* RULE = "`#-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
+
+void show_config_menu(SetupState& st) {
+    platform::Services& os = st.os;
+    const session::ModuleConfig& c = st.config;
+    setup_clear_screen(os);
+    setup_write_line(os);
+    setup_write_coded(os, std::string("`!The Forest Glombery IGM Setup v") + std::string(SETUP_VERSION), 1);
+    setup_write_coded(os, "  `$  Configuration Menu:", 1);
+    setup_write_coded(os, RULE, 1);
+    setup_write_coded(os, "`0(`%1`0) `!Path to VELM:  `$" + c.host_dir, 1);
+    setup_write_coded(os, "    `!Path to IGM:   `$" + st.program_dir, 1);
+    setup_write_coded(os, "`0(`%2`0) `!BBS/web-site name:  `@" + c.bbs_name, 1);
+    setup_write_coded(os, "`0(`%3`0) `!Sysop's real name:  `%" + c.sysop_first_name + " " +
+                              c.sysop_last_name, 1);
+    setup_write_coded(os, "`0(`%4`0) `!Sysop's handle:     `#" + c.sysop_handle, 1);
+    setup_write_coded(os, "`0(`%S`0)`!ave Changes and Exit", 1);
+    setup_write_coded(os, "`0(`%E`0)`!xit without save", 1);
+    setup_write_line(os);
+    setup_write_coded(os, "`%  Enter Letter/number wanted (Example: S for Save).", 1);
+}
+
+void ask_handle(SetupState& st) {
+    setup_write_coded(st.os, "`2To clear this field, just press enter .  This name will", 1);
+    setup_write_coded(st.os, "`2be shown at start up instead of your real name.  Feel", 1);
+    setup_write_coded(st.os, "`2free to use `%VELM Color codes, they do work here.", 1);
+    st.config.sysop_handle = ask_name(st, 4);
+}
+
+}  // namespace
+
+bool read_setup_config(SetupState& st) {
+    if (!session::file_exists(st.os.files, CONFIG_FILE)) return false;
+    platform::TextReader r = platform::open_text(st.os.files, CONFIG_FILE);
+    session::ModuleConfig& c = st.config;
+    c.host_dir = r.read_line(255);
+    c.bbs_name = r.read_line(255);
+    c.sysop_first_name = r.read_line(255);
+    c.sysop_last_name = r.read_line(255);
+    c.sysop_handle = r.read_line(255);
+    return true;
+}
+
+void write_setup_config(SetupState& st) {
+    const session::ModuleConfig& c = st.config;
+    platform::rewrite_text(st.os.files, CONFIG_FILE,
+                           {c.host_dir, c.bbs_name, c.sysop_first_name, c.sysop_last_name,
+                            c.sysop_handle});
+}
+
+void config_editor(SetupState& st) {
+    session::ModuleConfig& c = st.config;
+    if (!read_setup_config(st)) {
+        c.bbs_name = DEFAULT_BBS_NAME;
+        c.sysop_first_name = DEFAULT_FIRST_NAME;
+        c.sysop_last_name = DEFAULT_LAST_NAME;
+        c.sysop_handle.clear();
+    }
+    if (c.host_dir.empty()) c.host_dir = DEFAULT_HOST_DIR;
+    for (;;) {
+        show_config_menu(st);
+        char key = setup_ask_choice(st.os, 's', "1234SE");
+        setup_write_line(st.os);
+        setup_write_line(st.os);
+        switch (key) {
+        case '1': c.host_dir = ask_host_dir(st, c.host_dir); break;
+        case '2': c.bbs_name = ask_name(st, 3); break;
+        case '3':
+            c.sysop_first_name = ask_name(st, 1);
+            c.sysop_last_name = ask_name(st, 2);
+            break;
+        case '4': ask_handle(st); break;
+        case 'S': write_setup_config(st); return;
+        case 'E': return;
+        }
+    }
+}
+
+std::string ask_host_dir(SetupState& st, const std::string& current) {
+    for (;;) {
+        setup_write_coded(st.os, "`2Path to VELM files (EX C:\\Internet\\Velm\\)? `2", 0);
+        std::string t = setup_read_line(st.os);
+        if (t.empty() || t.back() != DIR_SEPARATOR) t.push_back(DIR_SEPARATOR);
+        if (t.size() == 1) return current;
+        if (session::file_exists(st.os.files, t + "VELM.EXE")) return t;
+        setup_write_coded(st.os, "`2That is NOT VELM's dir!  \"VELM.EXE\" not found!", 1);
+        setup_more_prompt(st.os);
+    }
+}
+
+std::string ask_name(SetupState& st, int kind) {
+    static constexpr const char* WHAT[] = {"REAL FIRST", "REAL LAST", "BBS's", "HANDLE"};
+    assert(kind >= 1 && kind <= 4);
+    setup_write_coded(st.os, "`$What is your `@", 0);
+    setup_write_coded(st.os, WHAT[kind - 1], 0);
+    setup_write_coded(st.os, kind < 4 ? " `$name? `!" : "`2? `!", 0);
+    std::string line = setup_read_line(st.os);
+    if (kind == 4 && line == " ") return {};
+    return line;
+}
+
+}  // namespace setup

@@ -1,0 +1,188 @@
+// Install and uninstall; see install.h.
+//
+// The entry is two lines: the run line (the module program beside the
+// setup, a space and an asterisk) and the description (the module's
+// title). Uninstall recognises them loosely, so that entries edited by hand
+// are found too: the run line by "/GLOMBERY.EXE *" in any case, the
+// description by the title's words whatever their colours. The host's list
+// is rewritten through a work file that replaces it in one step, so the
+// host never finds itself without its list.
+#include "setup/install.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/dos_file.h"
+#include "session/lock_file.h"
+#include "setup/config_editor.h"
+#include "setup/setup_console.h"
+
+namespace setup {
+
+namespace {
+
+constexpr const char* ENTRY_FILE = "3RDPARTY.DAT";
+constexpr const char* NEWS_FILE = "LOGNOW.TXT";
+constexpr const char* WORK_FILE = "Checking.$av";
+constexpr const char* HOST_PROGRAM = "VELM.EXE";
+constexpr int LAST_NODE_FILE = 150;
+
+constexpr const char* NEWS_SEPARATOR =
+    "`.                                `2-`0=`2-`0=`2-`0=`2-";
+constexpr const char* NEWS_INSTALLED =
+    "`0  `0A rustic, old `#Forest Glombery `0was discovered outside of Town today.";
+constexpr const char* NEWS_UNINSTALLED =
+    "`0  `0The mysterious `%Forest Glombery `0has vanished!`0.";
+
+std::string run_line(const SetupState& st) {
+    return st.program_dir + std::string(FILE_BASE_NAME) + ".EXE *";
+}
+
+bool is_run_line(std::string_view line) {
+    const std::string mark = DIR_SEPARATOR + std::string(FILE_BASE_NAME) + ".EXE *";
+    return upper_case_text(line).find(mark) != std::string::npos;
+}
+
+bool is_description_line(std::string_view line) {
+    const std::string words = strip_colour_codes(upper_case_text(MODULE_TITLE));
+    return strip_colour_codes(upper_case_text(line)).find(words) != std::string::npos;
+}
+
+// Appends lines to an existing text file. A last line that lacks its line
+// end gets one first, so the new lines never run into the host's.
+void append_lines(platform::Files& files, const std::string& path,
+                  std::vector<std::string> lines) {
+    std::uint32_t size = platform::record_count(files, path, 1);
+    if (size > 0 && platform::read_record(files, path, 1, size - 1) != "\n")
+        lines.insert(lines.begin(), std::string());
+    platform::append_text(files, path, lines);
+}
+
+// Asks for the host directory when the configuration does not give it.
+// False when the sysop kept the directory already known: back to the menu.
+bool take_host_dir_from_sysop(SetupState& st) {
+    std::string answer = ask_host_dir(st, st.config.host_dir);
+    if (answer == st.config.host_dir) return false;
+    st.config.host_dir = answer;
+    return true;
+}
+
+void write_announcement(SetupState& st, const char* first_line) {
+    const std::string news = st.config.host_dir + NEWS_FILE;
+    if (session::file_exists(st.os.files, news)) {
+        append_lines(st.os.files, news, {first_line, NEWS_SEPARATOR});
+        return;
+    }
+    setup_write_coded(st.os, "`2" + news + " file `2not found.", 1);
+    setup_write_line(st.os, "Could not write Announcement that this IGM was installed.");
+}
+
+void report_run_lines_missing(SetupState& st) {
+    setup_write_coded(st.os, "`2My run lines were not found in `2 3RDPARTY.DAT`2.", 1);
+    setup_write_line(st.os, "If you use an IGM expander, please use it to remove me from its files.");
+}
+
+// Takes the module's run and description lines out of the host's list.
+void remove_entry(SetupState& st) {
+    platform::Files& files = st.os.files;
+    const std::string list = st.config.host_dir + ENTRY_FILE;
+    const std::string work = st.config.host_dir + WORK_FILE;
+    if (!session::file_exists(files, list)) {
+        report_run_lines_missing(st);
+        return;
+    }
+    bool found_run_line = false;
+    bool found_description = false;
+    std::vector<std::string> kept;
+    platform::TextReader r = platform::open_text(files, list);
+    while (!r.eof()) {
+        // Lines are kept whole: the setup never cuts another module's line.
+        std::string line = r.read_line(std::string::npos);
+        if (is_run_line(line))
+            found_run_line = true;
+        else if (is_description_line(line))
+            found_description = true;
+        else
+            kept.push_back(std::move(line));
+    }
+    platform::rewrite_text(files, work, kept);
+    if (!found_run_line) {
+        report_run_lines_missing(st);
+    } else if (found_description) {
+        setup_write_line(st.os, "Done!");
+        platform::rename_file(files, work, list);
+    } else {
+        setup_write_line(st.os, "Small Error:The description was not found.");
+    }
+    session::delete_if_exists(files, work);
+}
+
+}  // namespace
+
+std::string strip_colour_codes(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '`')
+            out.push_back(text[i]);
+        else
+            ++i;    // the code character; past the end when the backtick is last
+    }
+    return out;
+}
+
+void install_module(SetupState& st) {
+    setup_write_line(st.os);
+    if (!read_setup_config(st) && !take_host_dir_from_sysop(st)) return;
+
+    setup_write_line(st.os);
+    setup_write_coded(st.os, "  `%Adding Forest Glombery IGM entry lines to 3rdparty.dat ...", 1);
+    const std::string list = st.config.host_dir + ENTRY_FILE;
+    const std::vector<std::string> entry = {run_line(st), std::string(MODULE_TITLE)};
+    if (session::file_exists(st.os.files, list))
+        append_lines(st.os.files, list, entry);
+    else
+        platform::rewrite_text(st.os.files, list, entry);
+
+    setup_write_line(st.os);
+    setup_write_coded(st.os, "  `$Adding Announcement to VELM's Daily Log... ", 1);
+    write_announcement(st, NEWS_INSTALLED);
+
+    setup_write_line(st.os);
+    setup_write_coded(st.os, "`$  The Forest Glombery v2.00 Installation Finished!", 1);
+    setup_write_line(st.os);
+    setup_more_prompt(st.os);
+}
+
+void uninstall_module(SetupState& st) {
+    setup_write_line(st.os);
+    setup_write_line(st.os);
+    setup_write_coded(st.os, "`2Un-installing `2" + std::string(FILE_BASE_NAME) + "`2...", 1);
+    if (!read_setup_config(st) && !take_host_dir_from_sysop(st)) return;
+    if (!session::file_exists(st.os.files, st.config.host_dir + HOST_PROGRAM)) {
+        setup_write_line(st.os, "The VELM path was NOT validated.  Please enter the real path.");
+        if (!take_host_dir_from_sysop(st)) return;
+    }
+
+    setup_write_coded(st.os, "`2Removing `2" + std::string(FILE_BASE_NAME) +
+                                 " `2from `23RDPARTY.DAT`2...", 1);
+    remove_entry(st);
+    write_announcement(st, NEWS_UNINSTALLED);
+    remove_node_files(st);
+
+    setup_write_line(st.os, "Done!");
+    setup_more_prompt(st.os);
+}
+
+void remove_node_files(SetupState& st) {
+    setup_write_coded(st.os, "`2Searching for any `2GLOM.? `2files needing to be removed...", 1);
+    setup_write_line(st.os, "Please be patient!");
+    for (int n = 0; n <= LAST_NODE_FILE; ++n) {
+        const std::string path = st.config.host_dir + "GLOM." + std::to_string(n);
+        if (!session::file_exists(st.os.files, path)) continue;
+        std::string first_line = platform::open_text(st.os.files, path).read_line(255);
+        if (first_line.find(MODULE_TITLE) != std::string::npos)
+            platform::erase_file(st.os.files, path);
+    }
+}
+
+}  // namespace setup

@@ -1,0 +1,24 @@
+// Installing the module into the host game and taking it out again: the
+// module's entry in the host's list of extra places (3RDPARTY.DAT), the
+// announcements in the host's daily news (LOGNOW.TXT), and the module's
+// per-node files (GLOM.0 to GLOM.150) in the host directory.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "setup/setup_state.h"
+
+namespace setup {
+
+void install_module(SetupState& st);
+void uninstall_module(SetupState& st);
+// Deletes every GLOM.<n> of the host directory whose first line carries the
+// module's title; also used by the reset.
+void remove_node_files(SetupState& st);
+
+// Drops every backtick together with the character after it; a backtick
+// that is the last character is dropped and ends the text.
+std::string strip_colour_codes(std::string_view text);
+
+}  // namespace setup

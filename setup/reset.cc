@@ -1,0 +1,46 @@
+// The reset; see reset.h.
+#include "setup/reset.h"
+
+#include "module/daily_record.h"
+#include "platform/dos_file.h"
+#include "session/lock_file.h"
+#include "setup/config_editor.h"
+#include "setup/install.h"
+#include "setup/setup_console.h"
+
+namespace setup {
+
+namespace {
+constexpr std::uint8_t KEY_ESC = 27;
+}
+
+void reset_time_file(SetupState& st, bool only_if_missing) {
+    if (only_if_missing && session::file_exists(st.os.files, TIME_FILE)) return;
+    const platform::DosDate today = st.os.clock.today();
+    const module::TimeRecord t{today.year, today.month, today.day};
+    platform::rewrite_file(st.os.files, TIME_FILE);
+    platform::write_record(st.os.files, TIME_FILE, module::TIME_RECORD_SIZE, 0,
+                           module::encode_time(t));
+}
+
+void reset_module(SetupState& st) {
+    setup_write_line(st.os);
+    setup_write_line(st.os);
+    setup_write_coded(st.os, "`0This will reset all attributes of this IGM except configuration!", 1);
+    setup_write_coded(st.os, "`0Press ESC to abort, any Other key to start.", 1);
+    if (setup_read_plain_key(st.os) == KEY_ESC) return;
+
+    setup_write_coded(st.os, "`2Resetting time and Other IGM data files...", 1);
+    reset_time_file(st, false);
+    // The node files stand in the host directory; a reset chosen before
+    // anything else in this run takes it from the configuration, rather
+    // than searching the setup's own directory.
+    if (st.config.host_dir.empty()) read_setup_config(st);
+    remove_node_files(st);
+    setup_write_line(st.os);
+    setup_write_coded(st.os, "`2The Forest Glombery IGM Reset process completed.", 1);
+    setup_write_line(st.os);
+    setup_more_prompt(st.os);
+}
+
+}  // namespace setup
