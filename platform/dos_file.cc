@@ -1,0 +1,140 @@
+// The run-time's text and record files over the Files seam; see dos_file.h.
+//
+// Every failure the seam reports becomes a run-time error here; each
+// operation raises it at its own place, so the error log tells them apart.
+#include "platform/dos_file.h"
+
+#include <algorithm>
+#include <source_location>
+
+#include "platform/runtime.h"
+
+namespace platform {
+
+namespace {
+
+constexpr char CTRL_Z = 0x1A;
+
+bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+
+void check(int err, const std::source_location& where) {
+    if (err != DOS_OK) run_error(static_cast<std::uint16_t>(err), where);
+}
+
+std::string crlf_lines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines) {
+        out += line;
+        out += "\r\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+bool TextReader::eoln() const { return eof() || is_line_end(data[pos]); }
+
+// Steps over one line end: CR LF, a bare LF, or a bare CR.
+static void skip_line_end(const std::string& data, std::size_t& pos) {
+    if (pos < data.size() && data[pos] == '\r') ++pos;
+    if (pos < data.size() && data[pos] == '\n') ++pos;
+}
+
+std::string TextReader::read_line(std::size_t max) {
+    std::size_t start = pos;
+    while (!eoln()) ++pos;
+    std::string line = data.substr(start, std::min(pos - start, max));
+    skip_line_end(data, pos);
+    return line;
+}
+
+void TextReader::skip_line() {
+    while (!eoln()) ++pos;
+    skip_line_end(data, pos);
+}
+
+std::int64_t TextReader::read_integer() {
+    while (!eof() && (data[pos] == ' ' || data[pos] == '\t' || is_line_end(data[pos]))) ++pos;
+    if (eof()) return 0;
+    std::size_t start = pos;
+    while (!eof() && static_cast<unsigned char>(data[pos]) > ' ') ++pos;
+    std::string_view word(data.data() + start, pos - start);
+
+    bool negative = false;
+    if (word[0] == '+' || word[0] == '-') {
+        negative = word[0] == '-';
+        word.remove_prefix(1);
+    }
+    if (word.empty() || word.size() > 18) run_error(DOS_BAD_NUMERIC);
+    std::int64_t value = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9') run_error(DOS_BAD_NUMERIC);
+        value = value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
+}
+
+TextReader open_text(Files& files, const std::string& path) {
+    TextReader r;
+    check(files.read_all(path, r.data), std::source_location::current());
+    // A DOS text file may carry an end-of-file mark; nothing after it counts.
+    std::size_t mark = r.data.find(CTRL_Z);
+    if (mark != std::string::npos) r.data.resize(mark);
+    return r;
+}
+
+void rewrite_text(Files& files, const std::string& path, const std::vector<std::string>& lines) {
+    check(files.write_all(path, crlf_lines(lines)), std::source_location::current());
+}
+
+void replace_text(Files& files, const std::string& path, const std::vector<std::string>& lines) {
+    // Beside the target, so the rename stays on one file system and is one
+    // step. Writers of a shared file hold its lock, so one name is enough.
+    std::string temp = path + ".$$$";
+    check(files.write_all(temp, crlf_lines(lines)), std::source_location::current());
+    int err = files.rename(temp, path);
+    if (err != DOS_OK) {
+        files.remove(temp);
+        run_error(static_cast<std::uint16_t>(err));
+    }
+}
+
+void append_text(Files& files, const std::string& path, const std::vector<std::string>& lines) {
+    check(files.append(path, crlf_lines(lines)), std::source_location::current());
+}
+
+std::uint32_t record_count(Files& files, const std::string& path, std::size_t record_size) {
+    std::uint64_t bytes = 0;
+    check(files.size(path, bytes), std::source_location::current());
+    return static_cast<std::uint32_t>(bytes / record_size);
+}
+
+std::string read_record(Files& files, const std::string& path, std::size_t record_size,
+                        std::uint32_t index) {
+    std::string out;
+    check(files.read_at(path, std::uint64_t{index} * record_size, record_size, out),
+          std::source_location::current());
+    return out;
+}
+
+void write_record(Files& files, const std::string& path, std::size_t record_size,
+                  std::uint32_t index, std::string_view record) {
+    std::string padded(record.substr(0, record_size));
+    padded.resize(record_size, '\0');
+    check(files.write_at(path, std::uint64_t{index} * record_size, padded),
+          std::source_location::current());
+}
+
+void rewrite_file(Files& files, const std::string& path) {
+    check(files.write_all(path, {}), std::source_location::current());
+}
+
+void erase_file(Files& files, const std::string& path) {
+    check(files.remove(path), std::source_location::current());
+}
+
+void rename_file(Files& files, const std::string& from, const std::string& to) {
+    check(files.rename(from, to), std::source_location::current());
+}
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+// The disk on Linux: the Files seam over POSIX calls.
+//
+// Names resolve without regard to case, as on the host system: the exact
+// path is tried first; otherwise each component that is not there is looked
+// up in its directory's listing ignoring ASCII case. A new file gets the
+// name as the code spells it, in the directory that resolved. Failures come
+// back as the DOS run-time's error numbers.
+#pragma once
+
+#include <string>
+
+#include "platform/files.h"
+
+namespace platform {
+
+struct LinuxFiles final : Files {
+    bool can_read(const std::string& path) override;
+    int read_all(const std::string& path, std::string& out) override;
+    int read_at(const std::string& path, std::uint64_t offset, std::size_t n,
+                std::string& out) override;
+    int size(const std::string& path, std::uint64_t& out) override;
+    int write_all(const std::string& path, std::string_view data) override;
+    int append(const std::string& path, std::string_view data) override;
+    int write_at(const std::string& path, std::uint64_t offset, std::string_view data) override;
+    int create_exclusive(const std::string& path) override;
+    int remove(const std::string& path) override;
+    int rename(const std::string& from, const std::string& to) override;
+};
+
+// Where a name leads on disk. `error` is DOS_OK when the file is there
+// (path is its real name), DOS_FILE_NOT_FOUND when only the last component
+// is missing (path is where a new file of that name goes), and
+// DOS_PATH_NOT_FOUND when a directory on the way is missing.
+struct ResolvedPath {
+    std::string path;
+    int error = DOS_OK;
+};
+ResolvedPath resolve_path(const std::string& path);
+
+// The directory of the running executable, ending in '/'.
+std::string executable_dir();
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+// The caller's line on Linux: the process's standard input and output.
+//
+// Input is brought in by pump() when the waiter's poll says it is there;
+// output is gathered and leaves in large writes on flush() (or when the
+// gathered bytes pass FLUSH_AT), never one system call per byte. Carrier
+// is up until input ends (end of file, a read error such as the EIO of a
+// pseudo-terminal whose other side closed, a hang-up), output meets a
+// broken pipe, or SIGHUP arrives. When input or output is a terminal it is
+// in raw mode while the line is started.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "platform/line.h"
+#include "platform/linux_terminal.h"
+
+namespace platform {
+
+struct LinuxLine final : Line {
+    static constexpr std::size_t FLUSH_AT = 4096;
+
+    explicit LinuxLine(int input_fd = 0, int output_fd = 1) : in_fd(input_fd), out_fd(output_fd) {}
+    ~LinuxLine() override { stop(); }
+    LinuxLine(const LinuxLine&) = delete;
+    LinuxLine& operator=(const LinuxLine&) = delete;
+
+    // Starts the line: raw mode on whichever side is a terminal, and the
+    // waiter starts watching input.
+    void start();
+    // Sends what is gathered and gives terminals their settings back.
+    void stop();
+    // True while the waiter should watch in_fd.
+    bool watching() const { return active && input_open; }
+    // Brings in what arrived (revents from poll on in_fd).
+    void pump(short revents);
+
+    bool carrier() override;
+    std::size_t available() override { return in.size() - in_head; }
+    int read_byte() override;
+    void write(std::string_view bytes) override;
+    void flush() override;
+
+    int in_fd;
+    int out_fd;
+    bool active = false;
+    bool input_open = true;
+    bool output_open = true;
+    unsigned write_calls = 0;       // write system calls made (tests, benchmarks)
+    RawMode raw_in, raw_out;
+    std::string in;
+    std::size_t in_head = 0;
+    std::string out;
+};
+
+}  // namespace platform

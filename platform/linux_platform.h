@@ -1,0 +1,51 @@
+// The whole machine on Linux: every seam's real implementation, and the
+// Services record over them that main hands down.
+//
+//   platform::LinuxPlatform pc;
+//   pc.waiter.on_end = [&] { console::carrier_lost(con); };
+//   ... read the drop file ...
+//   local ? pc.start_local_console() : pc.start_remote_line();
+//
+// Until a start call the terminal is untouched and nothing is drawn: plain
+// lines go to standard error. restore() gives everything back; it also runs
+// on destruction, at process exit and on a fatal signal.
+#pragma once
+
+#include "platform/linux_clock.h"
+#include "platform/linux_files.h"
+#include "platform/linux_keyboard.h"
+#include "platform/linux_line.h"
+#include "platform/linux_terminal.h"
+#include "platform/linux_waiter.h"
+#include "platform/random.h"
+#include "platform/services.h"
+
+namespace platform {
+
+struct LinuxPlatform {
+    // The local terminal and the caller's line are both on standard input
+    // and output; only one of them is started in a session.
+    LinuxPlatform();
+    ~LinuxPlatform() { restore(); }
+    LinuxPlatform(const LinuxPlatform&) = delete;
+    LinuxPlatform& operator=(const LinuxPlatform&) = delete;
+
+    // A local session: keys from the terminal in raw mode, the console model
+    // drawn on it (when standard output is a terminal).
+    void start_local_console();
+    // A remote session: the caller's line on standard input and output.
+    void start_remote_line();
+    // Hands out what is gathered and gives the terminal back; idempotent.
+    void restore();
+
+    LinuxFiles files;
+    LinuxClock clock;
+    SeededRandom random;
+    LinuxKeyboard keyboard{0, clock};
+    LinuxLine line{0, 1};
+    LinuxDisplay display{1, 2};
+    LinuxWaiter waiter{keyboard, line, display};
+    Services os{files, clock, random, keyboard, line, waiter, display, {}, {}};
+};
+
+}  // namespace platform

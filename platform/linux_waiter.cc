@@ -1,0 +1,48 @@
+// The poll loop under release_time_slice; see linux_waiter.h.
+#include "platform/linux_waiter.h"
+
+#include <poll.h>
+
+#include "platform/linux_signals.h"
+#include "platform/runtime.h"
+
+namespace platform {
+
+void LinuxWaiter::wait_input(int timeout_ms) {
+    struct pollfd fds[3];
+    int n = 0, kb = -1, ln = -1;
+    if (signals_wake_fd() >= 0) fds[n++] = {signals_wake_fd(), POLLIN, 0};
+    if (keyboard.watching()) {
+        kb = n;
+        fds[n++] = {keyboard.fd, POLLIN, 0};
+    }
+    if (line.watching()) {
+        ln = n;
+        fds[n++] = {line.in_fd, POLLIN, 0};
+    }
+    int limit = keyboard.wait_limit_ms();
+    if (timeout_ms < 0) timeout_ms = 0;
+    if (limit >= 0 && limit < timeout_ms) timeout_ms = limit;
+
+    ++polls;
+    if (::poll(fds, static_cast<nfds_t>(n), timeout_ms) < 0)
+        for (int i = 0; i < n; ++i) fds[i].revents = 0;   // EINTR: look at the flags
+
+    keyboard.pump(kb >= 0 ? fds[kb].revents : 0);
+    if (ln >= 0) line.pump(fds[ln].revents);
+
+    SignalEvents ev = signals_take();
+    if (ev.resize) display.invalidate();
+    bool end = ev.end || (ev.hangup && !line.active);
+    if (keyboard.ended && !keyboard_end_reported) {
+        keyboard_end_reported = true;
+        end = true;
+    }
+    if (!end) return;
+    if (on_end)
+        on_end();
+    else
+        halt(0);
+}
+
+}  // namespace platform
