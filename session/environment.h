@@ -28,6 +28,10 @@ void desqview_check(Environment& env);
 void release_time_slice(console::Console& c, int idle_ms = 0);
 void release_time_slices(console::Console& c, std::uint16_t n);
 bool rip_check(console::Console& c);
+// The multitasker line, then the driver's identification when a FOSSIL or
+// DigiBoard driver was named (driver_named; the 2-argument form takes a
+// non-empty text for that), on the local console.
 void show_environment(console::Console& c, std::string_view driver_text);
+void show_environment(console::Console& c, std::string_view driver_text, bool driver_named);
 
 }  // namespace session

@@ -5,11 +5,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "comm/port.h"
 #include "module/daily_record.h"
 #include "module/player_record.h"
+#include "platform/runtime.h"
 
 namespace session {
 
@@ -54,6 +56,15 @@ struct Session {
     std::string player_path;
     std::string daily_path;
     std::string command_arg;            // the first command-line parameter
+
+    // Told as soon as the drop file has said whether the call is local
+    // (true) or remote, before anything is shown: main switches the local
+    // console's terminal or the caller's line on here.
+    std::function<void(bool local)> session_kind_known;
+    // The exit procedure that was in force when the exit hook was
+    // installed; the hook hands over to it when it is done.
+    platform::ExitProc saved_exit_proc;
+    bool exit_hook_ran = false;
 
     ModuleConfig config;
     DropInfo drop;

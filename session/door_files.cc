@@ -1,0 +1,150 @@
+// Reading GLOMBERY.CFG, INFO.<node> and NODE<n>.DAT at the start of a
+// session; see door_files.h.
+#include "session/door_files.h"
+
+#include "console/console.h"
+#include "platform/dos_file.h"
+#include "session/lock_file.h"
+
+namespace session {
+
+namespace {
+
+constexpr std::size_t TEXT_MAX = 255;
+constexpr std::size_t FLAG_LINE_MAX = 80;
+
+std::string missing(const std::string& path) {
+    return "Configuration file, " + path + ", is missing!";
+}
+
+// A free-form integer line: the number, then the rest of its line skipped.
+std::int64_t read_number_line(platform::TextReader& r) {
+    std::int64_t value = r.read_integer();
+    r.skip_line();
+    return value;
+}
+
+void read_config(console::Console& c, Session& s, const std::string& path) {
+    platform::Files& files = c.os.files;
+    lock_file(files, c.os.clock, path);
+    platform::TextReader r = platform::open_text(files, path);
+    unlock_file(files, path);
+    ModuleConfig& cfg = s.config;
+    cfg.host_dir = r.read_line(TEXT_MAX);
+    cfg.bbs_name = r.read_line(TEXT_MAX);
+    cfg.sysop_first_name = r.read_line(TEXT_MAX);
+    cfg.sysop_last_name = r.read_line(TEXT_MAX);
+    cfg.sysop_handle = r.read_line(TEXT_MAX);
+}
+
+void read_drop_file(console::Console& c, Session& s, const std::string& path) {
+    platform::TextReader r = platform::open_text(c.os.files, path);
+    DropInfo& drop = s.drop;
+    console::DoorState& door = c.door;
+    drop.player_record_number = static_cast<std::uint16_t>(read_number_line(r));
+    door.graphics_mode = static_cast<std::uint8_t>(read_number_line(r));
+    drop.line3_text = r.read_line(TEXT_MAX);
+    if (r.read_line(FLAG_LINE_MAX) == "FAIRY YES") drop.has_fairy = true;
+    door.minutes_at_start = static_cast<std::int16_t>(read_number_line(r));
+    drop.line6_text = r.read_line(TEXT_MAX);
+    door.user_first_name = r.read_line(TEXT_MAX);
+    door.user_last_name = r.read_line(TEXT_MAX);
+    drop.comm_port = static_cast<std::uint8_t>(read_number_line(r));
+    drop.connect_speed = static_cast<std::int32_t>(read_number_line(r));
+    drop.locked_speed = static_cast<std::int32_t>(read_number_line(r));
+    door.local_mode = drop.connect_speed == 0;
+    if (!r.eof()) {
+        drop.line12_text = r.read_line(TEXT_MAX);
+        drop.line13_text = r.read_line(TEXT_MAX);
+        drop.clean_mode = r.read_line(FLAG_LINE_MAX) == "CLEAN MODE ON";
+    } else {
+        drop.line12_text = "NOT READ";
+        drop.line13_text = "UNKNOWN";
+        drop.clean_mode = false;
+    }
+}
+
+void apply_node_line(console::Console& c, Session& s, std::string_view line) {
+    const std::string keyword = node_file_word(line, 1);
+    NodeOptions& node = s.node;
+    if (keyword == "STATUS") {
+        const std::string value = node_file_word(line, 2);
+        if (value == "ON") node.status_line_on = true;
+        else if (value == "OFF") node.status_line_on = false;
+        else abort_start(c, "Invalid parameter", END_NO_DROP_FILE);
+        c.door.status_line_on = node.status_line_on;
+    } else if (keyword == "FOSSIL") {
+        node.use_fossil = true;
+    } else if (keyword == "XFOSSIL") {
+        node.use_fossil = true;
+        c.port.state.external_fossil = true;
+    } else if (keyword == "DIGI") {
+        node.use_digiboard = true;
+    } else if (keyword == "NORESET") {
+        node.no_reset = true;
+    } else if (keyword == "NODIRECT") {
+        node.no_direct_video = true;
+    } else if (keyword.size() == 5 && keyword.starts_with("PORT") && keyword[4] >= '1' &&
+               keyword[4] <= '4') {
+        node.port_table[static_cast<std::size_t>(keyword[4] - '1')] =
+            parse_port_line(node_file_word(line, 2), node_file_word(line, 3));
+    }
+    // NOOPEN and COLOR1 are accepted and do nothing; any other word is
+    // ignored with its line.
+}
+
+void read_node_file(console::Console& c, Session& s, const std::string& path) {
+    platform::TextReader r = platform::open_text(c.os.files, path);
+    while (!r.eof()) {
+        const std::string line = r.read_line(TEXT_MAX);
+        if (node_file_word_count(line) > 0) apply_node_line(c, s, line);
+    }
+}
+
+}  // namespace
+
+std::uint8_t node_number_from_arg(std::string_view arg) {
+    std::uint32_t value = 0;
+    for (char ch : arg) {
+        if (ch < '0' || ch > '9') break;
+        value = value * 10 + static_cast<std::uint32_t>(ch - '0');
+    }
+    return static_cast<std::uint8_t>(value);
+}
+
+void read_door_files(console::Console& c, Session& s, const std::string& config_path) {
+    console::DoorState& door = c.door;
+    door.status_line_on = true;
+    s.node.status_line_on = true;
+    s.node.no_direct_video = false;
+    s.node.no_reset = false;
+    s.node.use_fossil = false;
+    c.port.state.external_fossil = false;
+    s.drop.locked_speed = 0;
+    s.config.host_dir.clear();
+    door.node_number = node_number_from_arg(s.command_arg);
+    const std::string node = std::to_string(door.node_number);
+
+    if (!file_exists(c.os.files, config_path)) abort_start(c, missing(config_path), END_NO_CONFIG);
+    read_config(c, s, config_path);
+
+    const std::string drop_path = s.config.host_dir + "info." + node;
+    if (!file_exists(c.os.files, drop_path)) abort_start(c, missing(drop_path), END_NO_DROP_FILE);
+    read_drop_file(c, s, drop_path);
+    if (s.session_kind_known) s.session_kind_known(door.local_mode);
+
+    comm::port_load_defaults(s.node.port_table);
+    const std::string node_path = s.config.host_dir + "node" + node + ".dat";
+    if (!file_exists(c.os.files, node_path)) abort_start(c, missing(node_path), END_NO_NODE_FILE);
+    read_node_file(c, s, node_path);
+}
+
+void abort_start(console::Console& c, std::string_view message, std::uint16_t code) {
+    platform::screen_write(c.os.screen, "\a\a");
+    console::local_line(c, "ERROR: " + std::string(message));
+    platform::screen_write(c.os.screen, "\a\a");
+    platform::delay_ms(c.os, 2000);
+    platform::halt(code);
+}
+
+}  // namespace session

@@ -1,0 +1,78 @@
+// A door over fakes for the session's tests, with the host's files at hand:
+//
+//   session::testing::SessionRig r;
+//   r.put_config();                 // GLOMBERY.CFG pointing at HOST/
+//   r.put_drop(r.drop_lines());     // HOST/INFO.1, a local caller
+//   r.put_node("STATUS OFF\r\n");   // HOST/NODE1.DAT
+//   platform::ProgramEnd end = r.run([&] { ... });
+//
+// run() installs the exit hook and runs the body as the program does, so a
+// test sees how the program ended and what the hook logged.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "module/door.h"
+#include "platform/testing/fake_platform.h"
+#include "session/exit_hook.h"
+
+namespace session::testing {
+
+constexpr char PROGRAM_DIR[] = "PROG/";
+constexpr char HOST_DIR[] = "HOST/";
+constexpr char CONFIG_PATH[] = "PROG/GLOMBERY.CFG";
+
+struct SessionRig {
+    platform::testing::FakePlatform pc;
+    module::Door d{pc.os};
+    console::Console& con = d.con;
+    Session& ses = d.ses;
+
+    SessionRig() {
+        ses.program_dir = PROGRAM_DIR;
+        ses.command_arg = "1";
+        con.door.program_name = "The Forest Glombery v2.00";
+    }
+
+    static std::string crlf(const std::vector<std::string>& lines) {
+        std::string out;
+        for (const auto& l : lines) out += l + "\r\n";
+        return out;
+    }
+    // The eleven lines of a local caller's drop file.
+    static std::vector<std::string> drop_lines() {
+        return {"7", "3", "LINE3", "FAIRY NO", "30", "LINE6", "John", "Smith", "1", "0", "0"};
+    }
+    void put_config(const std::string& host_dir = HOST_DIR) {
+        pc.files.put(CONFIG_PATH, crlf({host_dir, "The BBS", "Sam", "Sysop", "`$Boss"}));
+    }
+    void put_drop(const std::vector<std::string>& lines, const std::string& name = "INFO.1") {
+        pc.files.put(std::string(HOST_DIR) + name, crlf(lines));
+    }
+    void put_node(const std::string& text = "", const std::string& name = "NODE1.DAT") {
+        pc.files.put(std::string(HOST_DIR) + name, text);
+    }
+    // All three files of a plain local session on node 1.
+    void put_host() {
+        put_config();
+        put_drop(drop_lines());
+        put_node();
+    }
+
+    platform::ProgramEnd run(const std::function<void()>& body) {
+        install_session_exit_hook(con, ses);
+        return platform::run_program(pc.os.runtime, body);
+    }
+    std::string error_log() { return pc.files.contents("GB_ERROR.LOG"); }
+    std::string sent() const { return pc.line.sent; }
+    // Screen rows 1..n without trailing blanks, the empty ones included.
+    std::vector<std::string> rows(int n) const {
+        std::vector<std::string> out;
+        for (int y = 1; y <= n; ++y) out.push_back(pc.row_trimmed(y));
+        return out;
+    }
+};
+
+}  // namespace session::testing
