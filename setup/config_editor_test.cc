@@ -1,0 +1,143 @@
+#include "setup/config_editor.h"
+
+#include <gtest/gtest.h>
+
+#include "setup/testing/setup_fixture.h"
+
+namespace setup {
+namespace {
+
+using testing::crlf;
+using testing::SetupFixture;
+
+TEST(ConfigEditor, WritesTheFiveLinesOfWhatWasEntered) {
+    const struct {
+        const char* name;
+        std::string keys;
+        std::string cfg;
+    } cases[] = {
+        {"nothing entered", "S",
+         crlf({"C:\\Internet\\Velm\\", "Unknown BBS", "Unknown", "Sysop", ""})},
+        {"enter saves", "\r",
+         crlf({"C:\\Internet\\Velm\\", "Unknown BBS", "Unknown", "Sysop", ""})},
+        {"names emptied", "3\r\rs",
+         crlf({"C:\\Internet\\Velm\\", "Unknown BBS", "", "", ""})},
+        {"one space as first name", "3 \rOak\rS",
+         crlf({"C:\\Internet\\Velm\\", "Unknown BBS", " ", "Oak", ""})},
+        {"one space as handle", "4 \rS",
+         crlf({"C:\\Internet\\Velm\\", "Unknown BBS", "Unknown", "Sysop", ""})},
+        {"handle with codes", "4`%Boss`\rS",
+         crlf({"C:\\Internet\\Velm\\", "Unknown BBS", "Unknown", "Sysop", "`%Boss`"})},
+        {"bbs name", "2The Hollow\rS",
+         crlf({"C:\\Internet\\Velm\\", "The Hollow", "Unknown", "Sysop", ""})},
+        {"path without separator", "1/srv/velm\rS",
+         crlf({"/srv/velm/", "Unknown BBS", "Unknown", "Sysop", ""})},
+        {"path with separator", "1/srv/velm/\rS",
+         crlf({"/srv/velm/", "Unknown BBS", "Unknown", "Sysop", ""})},
+        {"empty path keeps the old one", "1\rS",
+         crlf({"C:\\Internet\\Velm\\", "Unknown BBS", "Unknown", "Sysop", ""})},
+        {"wrong path asked again", "1/srv/nothing\rx/srv/velm\rS",
+         crlf({"/srv/velm/", "Unknown BBS", "Unknown", "Sysop", ""})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetupFixture f;
+        f.put("/srv/velm/VELM.EXE", "");
+        f.type(c.keys);
+        config_editor(f.st);
+        EXPECT_EQ(c.cfg, f.file("GLOMBERY.CFG"));
+        EXPECT_TRUE(f.pc.keyboard.keys.empty());
+    }
+}
+
+TEST(ConfigEditor, RefusesADirectoryWithoutTheHostProgram) {
+    SetupFixture f;
+    f.type("1/srv/nothing\r");
+    auto end = f.run([&] { config_editor(f.st); });
+    ASSERT_TRUE(end);   // waiting at the more prompt
+    EXPECT_TRUE(f.shows("Path to VELM files (EX C:\\Internet\\Velm\\)? /srv/nothing\n"
+                        "That is NOT VELM's dir!  \"VELM.EXE\" not found!\n<MoRE>"));
+}
+
+TEST(ConfigEditor, ExitWithoutSaveWritesNothingButKeepsTheEdits) {
+    SetupFixture f;
+    f.type("2Pine Board\rE");
+    config_editor(f.st);
+    EXPECT_FALSE(f.exists("GLOMBERY.CFG"));
+    EXPECT_EQ("Pine Board", f.st.config.bbs_name);
+    EXPECT_EQ("C:\\Internet\\Velm\\", f.st.config.host_dir);
+}
+
+TEST(ConfigEditor, StartsFromTheFileAndShowsIt) {
+    SetupFixture f;
+    f.put("GLOMBERY.CFG", "/srv/velm/\nPine Board\r\nAda\n");   // three lines, bare LF too
+    f.type("E");
+    config_editor(f.st);
+    EXPECT_EQ(
+        "\n"
+        "The Forest Glombery IGM Setup v1.00\n"
+        "    Configuration Menu:\n"
+        "-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-\n"
+        "(1) Path to VELM:  /srv/velm/\n"
+        "    Path to IGM:   /bbs/glombery/\n"
+        "(2) BBS/web-site name:  Pine Board\n"
+        "(3) Sysop's real name:  Ada\n"
+        "(4) Sysop's handle:\n"
+        "(S)ave Changes and Exit\n"
+        "(E)xit without save\n"
+        "\n"
+        "  Enter Letter/number wanted (Example: S for Save).\n"
+        "\n"
+        "  Your choice [S]>>>---> E\n",
+        f.screen());
+
+    f.type("S");
+    config_editor(f.st);
+    EXPECT_EQ(crlf({"/srv/velm/", "Pine Board", "Ada", "", ""}), f.file("GLOMBERY.CFG"));
+}
+
+TEST(ConfigEditor, ShowsAHandleEndingInABacktickWithoutIt) {
+    SetupFixture f;
+    f.put("GLOMBERY.CFG", crlf({"/srv/velm/", "B", "F", "L", "`%Boss`"}));
+    f.type("E");
+    config_editor(f.st);
+    EXPECT_TRUE(f.shows("\n(4) Sysop's handle:     Boss\n"));
+}
+
+TEST(ConfigEditor, AsksNamesWithTheirPrompts) {
+    // Each run stops waiting at the last prompt typed into.
+    const struct {
+        const char* keys;
+        const char* shown;
+    } cases[] = {
+        {"3Ada\r", "\n\nWhat is your REAL FIRST name? Ada\nWhat is your REAL LAST name?\n"},
+        {"2", "\n\nWhat is your BBS's name?\n"},
+        {"4",
+         "\n\nTo clear this field, just press enter .  This name will\n"
+         "be shown at start up instead of your real name.  Feel\n"
+         "free to use VELM Color codes, they do work here.\n"
+         "What is your HANDLE?\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        SetupFixture f;
+        f.type(c.keys);
+        auto end = f.run([&] { config_editor(f.st); });
+        ASSERT_TRUE(end);
+        EXPECT_TRUE(f.shows(std::string("Your choice [S]>>>---> ") + c.keys[0] + c.shown))
+            << f.screen();
+    }
+}
+
+TEST(ConfigEditor, AFailedWriteEndsTheProgramWithTheErrorNumber) {
+    SetupFixture f;
+    f.pc.files.failing_writes.insert("GLOMBERY.CFG");
+    f.type("S");
+    auto end = f.run([&] { config_editor(f.st); });
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(end->runtime_error);
+    EXPECT_EQ(platform::DOS_WRITE_ERROR, end->code);
+}
+
+}  // namespace
+}  // namespace setup

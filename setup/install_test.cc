@@ -1,0 +1,264 @@
+#include "setup/install.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "setup/testing/setup_fixture.h"
+
+namespace setup {
+namespace {
+
+using testing::crlf;
+using testing::SetupFixture;
+
+const std::string RUN_LINE = "/bbs/glombery/GLOMBERY.EXE *";
+const std::string DESCRIPTION = "`$T`%he `$F`!orest `$G`%lombery `%v2.00";
+const std::string NEWS_SEPARATOR = "`.                                `2-`0=`2-`0=`2-`0=`2-";
+const std::string NEWS_INSTALLED =
+    "`0  `0A rustic, old `#Forest Glombery `0was discovered outside of Town today.";
+const std::string NEWS_UNINSTALLED = "`0  `0The mysterious `%Forest Glombery `0has vanished!`0.";
+
+// A host directory with its program and news, and a configuration that
+// points at it.
+struct Installation : SetupFixture {
+    Installation() {
+        put("GLOMBERY.CFG", crlf({"/velm/", "Pine Board", "Ada", "Lane", ""}));
+        put("/velm/VELM.EXE", "MZ");
+        put("/velm/LogNow.txt", crlf({"`2 Old news."}));
+    }
+    std::string list() { return file("/velm/3RDPARTY.DAT"); }
+    std::string news() { return file("/velm/LogNow.txt"); }
+};
+
+TEST(InstallModule, AddsTheEntryAndTheAnnouncement) {
+    const struct {
+        const char* name;
+        std::string list_before;    // empty: no file
+        std::string list_after;
+    } cases[] = {
+        {"no list yet", "", crlf({RUN_LINE, DESCRIPTION})},
+        {"after other modules", crlf({"C:\\OTHER\\A.EXE", "Other place"}),
+         crlf({"C:\\OTHER\\A.EXE", "Other place", RUN_LINE, DESCRIPTION})},
+        {"last line without its end", "C:\\OTHER\\A.EXE\r\nOther place",
+         crlf({"C:\\OTHER\\A.EXE", "Other place", RUN_LINE, DESCRIPTION})},
+        {"a second install adds a second entry", crlf({RUN_LINE, DESCRIPTION}),
+         crlf({RUN_LINE, DESCRIPTION, RUN_LINE, DESCRIPTION})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation f;
+        if (!c.list_before.empty()) f.put("/velm/3RDPARTY.DAT", c.list_before);
+        f.type("x");
+        install_module(f.st);
+        EXPECT_EQ(c.list_after, f.list());
+        EXPECT_EQ(crlf({"`2 Old news.", NEWS_INSTALLED, NEWS_SEPARATOR}), f.news());
+        EXPECT_EQ(
+            "\n\n"
+            "  Adding Forest Glombery IGM entry lines to 3rdparty.dat ...\n"
+            "\n"
+            "  Adding Announcement to VELM's Daily Log...\n"
+            "\n"
+            "  The Forest Glombery v2.00 Installation Finished!\n"
+            "\n"
+            "<MoRE>\n",
+            f.screen());
+    }
+}
+
+TEST(InstallModule, WithoutTheHostNewsSaysSoAndCreatesNone) {
+    Installation f;
+    f.pc.files.files.erase("/velm/LogNow.txt");
+    f.type("x");
+    install_module(f.st);
+    EXPECT_EQ(crlf({RUN_LINE, DESCRIPTION}), f.list());
+    EXPECT_FALSE(f.exists("/velm/LOGNOW.TXT"));
+    EXPECT_TRUE(f.shows("  Adding Announcement to VELM's Daily Log...\n"
+                        "/velm/LOGNOW.TXT file not found.\n"
+                        "Could not write Announcement that this IGM was installed.\n"));
+}
+
+TEST(InstallModule, WithoutConfigurationAsksForTheHostDirectory) {
+    // Enter keeps the directory already known: nothing is installed.
+    Installation f;
+    f.pc.files.files.erase("GLOMBERY.CFG");
+    f.type("\r");
+    install_module(f.st);
+    EXPECT_FALSE(f.exists("/velm/3RDPARTY.DAT"));
+    EXPECT_FALSE(f.exists("3RDPARTY.DAT"));
+    EXPECT_EQ(crlf({"`2 Old news."}), f.news());
+
+    Installation g;
+    g.pc.files.files.erase("GLOMBERY.CFG");
+    g.type("/velm\rx");
+    install_module(g.st);
+    EXPECT_EQ(crlf({RUN_LINE, DESCRIPTION}), g.list());
+    EXPECT_EQ("/velm/", g.st.config.host_dir);
+}
+
+TEST(UninstallModule, TakesOutOnlyTheModulesLines) {
+    const struct {
+        const char* name;
+        std::string list_before;
+        std::string list_after;
+        const char* report;
+    } cases[] = {
+        {"other modules keep their order",
+         crlf({"/doors/a/A.EXE *", "Place A", RUN_LINE, DESCRIPTION, "/doors/b/B.EXE *", "Place B"}),
+         crlf({"/doors/a/A.EXE *", "Place A", "/doors/b/B.EXE *", "Place B"}), "Done!"},
+        {"hand-written lower case and other colours",
+         crlf({"/doors/a/A.EXE *", "/bbs/GlomBery/glombery.exe *",
+               "`2The `4Forest `5Glombery `1V2.00 at last", "Place A"}),
+         crlf({"/doors/a/A.EXE *", "Place A"}), "Done!"},
+        {"two installs", crlf({RUN_LINE, DESCRIPTION, "Z", RUN_LINE, DESCRIPTION}), crlf({"Z"}),
+         "Done!"},
+        {"lines with bare LF, a long line kept whole",
+         "A\n" + RUN_LINE + "\n" + DESCRIPTION + "\n" + std::string(300, 'L') + "\n",
+         crlf({"A", std::string(300, 'L')}), "Done!"},
+        {"run line without its description", crlf({"A", RUN_LINE, "B"}),
+         crlf({"A", RUN_LINE, "B"}), "Small Error:The description was not found."},
+        {"no run line", crlf({"A", DESCRIPTION}), crlf({"A", DESCRIPTION}),
+         "My run lines were not found in  3RDPARTY.DAT.\n"
+         "If you use an IGM expander, please use it to remove me from its files."},
+        {"run line with a backslash is not ours", crlf({"C:\\GLOM\\GLOMBERY.EXE *", DESCRIPTION}),
+         crlf({"C:\\GLOM\\GLOMBERY.EXE *", DESCRIPTION}), "My run lines were not found"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation f;
+        f.put("/velm/3RDPARTY.DAT", c.list_before);
+        f.type("x");
+        uninstall_module(f.st);
+        EXPECT_EQ(c.list_after, f.list());
+        EXPECT_TRUE(f.shows(std::string("Removing GLOMBERY from 3RDPARTY.DAT...\n") + c.report))
+            << f.screen();
+        EXPECT_EQ(crlf({"`2 Old news.", NEWS_UNINSTALLED, NEWS_SEPARATOR}), f.news());
+        EXPECT_FALSE(f.exists("/velm/Checking.$av"));
+        EXPECT_TRUE(f.shows("Please be patient!\nDone!\n<MoRE>\n"));
+    }
+}
+
+TEST(UninstallModule, ReplacesTheListInOneStep) {
+    Installation f;
+    f.put("/velm/3RDPARTY.DAT", crlf({"A", RUN_LINE, DESCRIPTION}));
+    f.type("x");
+    uninstall_module(f.st);
+    EXPECT_EQ(crlf({"A"}), f.list());
+    // The old list is never deleted before the new one takes its place.
+    const auto& log = f.pc.files.log;
+    EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), "remove /velm/3RDPARTY.DAT"));
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
+                                   "rename /velm/Checking.$av /velm/3RDPARTY.DAT"));
+}
+
+TEST(UninstallModule, TwiceFindsNothingTheSecondTime) {
+    Installation f;
+    f.put("/velm/3RDPARTY.DAT", crlf({"A", RUN_LINE, DESCRIPTION}));
+    f.type("xx");
+    uninstall_module(f.st);
+    uninstall_module(f.st);
+    EXPECT_EQ(crlf({"A"}), f.list());
+    EXPECT_TRUE(f.shows("Removing GLOMBERY from 3RDPARTY.DAT...\n"
+                        "My run lines were not found in  3RDPARTY.DAT.\n"));
+    EXPECT_EQ(crlf({"`2 Old news.", NEWS_UNINSTALLED, NEWS_SEPARATOR, NEWS_UNINSTALLED,
+                    NEWS_SEPARATOR}),
+              f.news());
+}
+
+TEST(UninstallModule, GoesOnWhenAHostFileIsMissing) {
+    // No list: reported, nothing created. No news: said so, none created.
+    Installation f;
+    f.pc.files.files.erase("/velm/LogNow.txt");
+    f.put("/velm/GLOM.1", crlf({DESCRIPTION}));
+    f.type("x");
+    uninstall_module(f.st);
+    EXPECT_FALSE(f.exists("/velm/3RDPARTY.DAT"));
+    EXPECT_FALSE(f.exists("/velm/Checking.$av"));
+    EXPECT_FALSE(f.exists("/velm/LOGNOW.TXT"));
+    EXPECT_FALSE(f.exists("/velm/GLOM.1"));
+    EXPECT_EQ(
+        "\n\n"
+        "Un-installing GLOMBERY...\n"
+        "Removing GLOMBERY from 3RDPARTY.DAT...\n"
+        "My run lines were not found in  3RDPARTY.DAT.\n"
+        "If you use an IGM expander, please use it to remove me from its files.\n"
+        "/velm/LOGNOW.TXT file not found.\n"
+        "Could not write Announcement that this IGM was installed.\n"
+        "Searching for any GLOM.? files needing to be removed...\n"
+        "Please be patient!\n"
+        "Done!\n"
+        "<MoRE>\n",
+        f.screen());
+}
+
+TEST(UninstallModule, AsksForTheHostDirectoryWhenItIsNotKnownOrWrong) {
+    const struct {
+        const char* name;
+        const char* cfg;        // nullptr: no configuration
+        const char* keys;
+        bool removed;
+    } cases[] = {
+        {"no configuration, directory given", nullptr, "/velm\rx", true},
+        {"no configuration, enter", nullptr, "\r", false},
+        {"wrong directory, directory given", "/old/\r\n", "/velm/\rx", true},
+        {"wrong directory, enter", "/old/\r\n", "\r", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation f;
+        if (c.cfg)
+            f.put("GLOMBERY.CFG", c.cfg);
+        else
+            f.pc.files.files.erase("GLOMBERY.CFG");
+        f.put("/velm/3RDPARTY.DAT", crlf({RUN_LINE, DESCRIPTION}));
+        f.type(c.keys);
+        uninstall_module(f.st);
+        EXPECT_EQ(c.removed ? "" : crlf({RUN_LINE, DESCRIPTION}), f.list());
+        EXPECT_EQ(c.cfg != nullptr,
+                  f.shows("The VELM path was NOT validated.  Please enter the real path.\n"));
+        EXPECT_TRUE(f.pc.keyboard.keys.empty());
+    }
+}
+
+TEST(RemoveNodeFiles, DeletesOnlyFilesCarryingTheTitle) {
+    Installation f;
+    const struct {
+        const char* name;
+        std::string contents;
+        bool deleted;
+    } files[] = {
+        {"/velm/GLOM.0", crlf({DESCRIPTION, "more"}), true},
+        {"/velm/GLOM.3", crlf({"Someone else's file", DESCRIPTION}), false},
+        {"/velm/glom.7", "x" + DESCRIPTION, true},
+        {"/velm/GLOM.42", crlf({"The Forest Glombery v2.00"}), false},     // no codes: not the title
+        {"/velm/GLOM.150", DESCRIPTION, true},
+        {"/velm/GLOM.151", crlf({DESCRIPTION}), false},
+        {"/velm/GLOM.007", crlf({DESCRIPTION}), false},
+    };
+    for (const auto& file : files) f.put(file.name, file.contents);
+    f.st.config.host_dir = "/velm/";
+    remove_node_files(f.st);
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        EXPECT_EQ(!file.deleted, f.exists(file.name));
+    }
+    EXPECT_EQ("Searching for any GLOM.? files needing to be removed...\nPlease be patient!\n",
+              f.screen());
+}
+
+TEST(StripColourCodes, DropsEveryCodeAndALastBacktick) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"`$T`%he", "The"}, {"plain", "plain"}, {"end`", "end"}, {"``x", "x"},
+        {"a`", "a"},        {"`", ""},          {"", ""},        {"a`bc`d", "ac"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(c.out, strip_colour_codes(c.in));
+    }
+}
+
+}  // namespace
+}  // namespace setup
