@@ -1,0 +1,157 @@
+#include "platform/dos_file.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime.h"
+#include "platform/testing/fake_files.h"
+
+namespace platform {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// The run-time error an operation raises; 0 when it raises none.
+int error_of(const std::function<void()>& op) {
+    try {
+        op();
+    } catch (const ProgramEnd& e) {
+        EXPECT_TRUE(e.runtime_error);
+        return e.code;
+    }
+    return 0;
+}
+
+Lines all_lines(std::string data) {
+    TextReader r{std::move(data)};
+    Lines out;
+    while (!r.eof()) out.push_back(r.read_line());
+    return out;
+}
+
+TEST(TextReader, ReadsLinesAsTheHostsWriteThem) {
+    const struct { std::string in; Lines lines; } cases[] = {
+        {"one\r\ntwo\r\n", {"one", "two"}},
+        {"one\ntwo\n", {"one", "two"}},                 // bare LF
+        {"one\r\ntwo", {"one", "two"}},                 // no final line end
+        {"one  \r\n\r\nthree\t \n", {"one  ", "", "three\t "}},
+        {"", {}},
+        {"\n", {""}},
+        {std::string(300, 'a') + "\r\nnext", {std::string(255, 'a'), "next"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in.substr(0, 20));
+        EXPECT_EQ(c.lines, all_lines(c.in));
+    }
+}
+
+TEST(TextReader, CutsToTheGivenLengthAndSkipsTheRest) {
+    TextReader r{"Sysop Name Is Long\r\nNext\r\n"};
+    EXPECT_EQ("Sysop", r.read_line(5));
+    EXPECT_EQ("Next", r.read_line(5));
+    EXPECT_TRUE(r.eof());
+    EXPECT_EQ("", r.read_line());
+}
+
+TEST(TextReader, ReadsFreeFormIntegers) {
+    const struct { std::string in; std::vector<std::int64_t> values; } cases[] = {
+        {"1\r\n2\r\n", {1, 2}},
+        {"\r\n\r\n  42\r\n", {42, 0}},                 // blank lines before; then EOF reads 0
+        {"\t-7 +3\n", {-7, 3}},
+        {"19200 baud\r\n", {19200}},
+        {"", {0, 0}},
+        {"  \n", {0}},
+        {"007\r\n", {7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        TextReader r{c.in};
+        for (std::int64_t v : c.values) EXPECT_EQ(v, r.read_integer());
+    }
+}
+
+TEST(TextReader, TextWhereANumberIsDueIsError106) {
+    for (const char* in : {"abc\r\n", "12x\r\n", "-\r\n", "+ 5\r\n", "1.5\n", "99999999999999999999\n"}) {
+        SCOPED_TRACE(in);
+        TextReader r{in};
+        EXPECT_EQ(DOS_BAD_NUMERIC, error_of([&] { r.read_integer(); }));
+    }
+}
+
+TEST(TextReader, ReadLineAfterAnIntegerTakesTheRestOfItsLine) {
+    TextReader r{"3 rest\r\nnext\r\n"};
+    EXPECT_EQ(3, r.read_integer());
+    EXPECT_FALSE(r.eoln());
+    EXPECT_EQ(" rest", r.read_line());
+    r.skip_line();
+    EXPECT_TRUE(r.eof());
+}
+
+TEST(DosFile, OpenTextStopsAtTheEndOfFileMark) {
+    testing::FakeFiles files;
+    files.put("INFO.1", "a\r\nb\r\n\x1a");
+    TextReader r = open_text(files, "info.1");
+    EXPECT_EQ("a", r.read_line());
+    EXPECT_EQ("b", r.read_line());
+    EXPECT_TRUE(r.eof());
+}
+
+TEST(DosFile, TextIsWrittenWithCrLf) {
+    testing::FakeFiles files;
+    rewrite_text(files, "A.TXT", {"one", "two"});
+    EXPECT_EQ("one\r\ntwo\r\n", files.contents("A.TXT"));
+    append_text(files, "a.txt", {"three"});
+    EXPECT_EQ("one\r\ntwo\r\nthree\r\n", files.contents("A.TXT"));
+    replace_text(files, "A.TXT", {"new"});
+    EXPECT_EQ("new\r\n", files.contents("A.TXT"));
+    EXPECT_EQ(1u, files.files.size());   // no temporary file left behind
+}
+
+TEST(DosFile, ReplaceTextWritesBesideAndRenamesOver) {
+    testing::FakeFiles files;
+    files.put("DIR/LogNow.txt", "old\r\n");
+    replace_text(files, "DIR/LOGNOW.TXT", {"x"});
+    ASSERT_EQ(2u, files.log.size());
+    EXPECT_EQ("write DIR/LOGNOW.TXT.$$$", files.log[0]);
+    EXPECT_EQ("rename DIR/LOGNOW.TXT.$$$ DIR/LOGNOW.TXT", files.log[1]);
+}
+
+TEST(DosFile, RecordsAreFixedSizeAtTheirIndex) {
+    testing::FakeFiles files;
+    rewrite_file(files, "R.DAT");
+    write_record(files, "R.DAT", 4, 0, "abcd");
+    write_record(files, "R.DAT", 4, 2, "ij");   // short: padded with zeros
+    EXPECT_EQ(std::string("abcd\0\0\0\0ij\0\0", 12), files.contents("R.DAT"));
+    EXPECT_EQ(3u, record_count(files, "R.DAT", 4));
+    EXPECT_EQ(2u, record_count(files, "R.DAT", 5));
+    EXPECT_EQ("abcd", read_record(files, "R.DAT", 4, 0));
+}
+
+TEST(DosFile, FailuresAreRunTimeErrors) {
+    testing::FakeFiles files;
+    files.put("R.DAT", "abcdefg");
+    files.failing_writes.insert("BAD.DAT");
+    files.put("BAD.DAT", "");
+    const struct { const char* what; std::function<void()> op; int error; } cases[] = {
+        {"open missing", [&] { open_text(files, "NONE.TXT"); }, DOS_FILE_NOT_FOUND},
+        {"append missing", [&] { append_text(files, "NONE.TXT", {"x"}); }, DOS_FILE_NOT_FOUND},
+        {"count missing", [&] { record_count(files, "NONE.DAT", 4); }, DOS_FILE_NOT_FOUND},
+        {"short read", [&] { read_record(files, "R.DAT", 4, 1); }, DOS_READ_PAST_EOF},
+        {"write missing", [&] { write_record(files, "NONE.DAT", 4, 0, "x"); }, DOS_FILE_NOT_FOUND},
+        {"write fails", [&] { write_record(files, "BAD.DAT", 4, 0, "x"); }, DOS_WRITE_ERROR},
+        {"rewrite fails", [&] { rewrite_text(files, "BAD.DAT", {}); }, DOS_WRITE_ERROR},
+        {"erase missing", [&] { erase_file(files, "NONE.DAT"); }, DOS_FILE_NOT_FOUND},
+        {"rename missing", [&] { rename_file(files, "NONE.DAT", "X.DAT"); }, DOS_FILE_NOT_FOUND},
+        {"read fine", [&] { read_record(files, "R.DAT", 4, 0); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.error, error_of(c.op));
+    }
+}
+
+}  // namespace
+}  // namespace platform
