@@ -30,6 +30,11 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+bool is_directory(const std::string& dir) {
+    struct stat st;
+    return ::stat(dir.empty() ? "." : dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // The entry of dir whose name matches name ignoring case; empty if none.
 std::string find_in_dir(const std::string& dir, std::string_view name) {
     DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
@@ -114,7 +119,7 @@ ResolvedPath resolve_path(const std::string& path) {
         if (!exists(candidate) && name != "." && name != "..") {
             std::string match = find_in_dir(out, name);
             if (match.empty()) {
-                if (!last) return {path, DOS_PATH_NOT_FOUND};
+                if (!last || !is_directory(out)) return {path, DOS_PATH_NOT_FOUND};
                 return {candidate, DOS_FILE_NOT_FOUND};
             }
             candidate = out + match;
