@@ -7,7 +7,6 @@
 
 #include <cerrno>
 
-#include "platform/linux_signals.h"
 
 namespace platform {
 
@@ -53,7 +52,7 @@ void LinuxLine::pump(short revents) {
     }
 }
 
-bool LinuxLine::carrier() { return input_open && output_open && !signals_hung_up(); }
+bool LinuxLine::carrier() { return input_open && output_open && !hung_up; }
 
 int LinuxLine::read_byte() {
     if (in_head >= in.size()) return -1;

@@ -5,8 +5,8 @@
 // gathered bytes pass FLUSH_AT), never one system call per byte. Carrier
 // is up until input ends (end of file, a read error such as the EIO of a
 // pseudo-terminal whose other side closed, a hang-up), output meets a
-// broken pipe, or SIGHUP arrives. When input or output is a terminal it is
-// in raw mode while the line is started.
+// broken pipe, or SIGHUP arrives (the waiter tells the line). When input
+// or output is a terminal it is in raw mode while the line is started.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +46,7 @@ struct LinuxLine final : Line {
     bool active = false;
     bool input_open = true;
     bool output_open = true;
+    bool hung_up = false;           // SIGHUP arrived (set by the waiter)
     unsigned write_calls = 0;       // write system calls made (tests, benchmarks)
     RawMode raw_in, raw_out;
     std::string in;

@@ -30,7 +30,6 @@ struct GuardSlot {
 struct SignalState {
     volatile sig_atomic_t end = 0;
     volatile sig_atomic_t hangup = 0;
-    volatile sig_atomic_t hung_up = 0;
     volatile sig_atomic_t resize = 0;
     int pipe_read = -1;
     int pipe_write = -1;
@@ -76,7 +75,6 @@ void on_end_signal(int sig) {
 
 void on_hangup(int) {
     state.hangup = 1;
-    state.hung_up = 1;
     wake();
 }
 
@@ -141,8 +139,6 @@ SignalEvents signals_take() {
     state.resize = 0;
     return ev;
 }
-
-bool signals_hung_up() { return state.hung_up; }
 
 int terminal_guard_hold(int fd, const struct termios* saved, std::string_view leave) {
     for (int i = 0; i < GUARD_SLOTS; ++i) {

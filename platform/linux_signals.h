@@ -34,8 +34,6 @@ void signals_install();
 int signals_wake_fd();
 // The events since the last call; clears them and drains the self-pipe.
 SignalEvents signals_take();
-// True once a SIGHUP has arrived; never cleared.
-bool signals_hung_up();
 
 // Remembers fd's settings to restore, and bytes to write to it before;
 // returns a slot for terminal_guard_release (-1 when all slots are taken).

@@ -33,6 +33,7 @@ void LinuxWaiter::wait_input(int timeout_ms) {
 
     SignalEvents ev = signals_take();
     if (ev.resize) display.invalidate();
+    if (ev.hangup && line.active) line.hung_up = true;
     bool end = ev.end || (ev.hangup && !line.active);
     if (keyboard.ended && !keyboard_end_reported) {
         keyboard_end_reported = true;

@@ -1,0 +1,140 @@
+#include "platform/linux_line.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/linux_signals.h"
+
+namespace platform {
+namespace {
+
+std::string read_available(int fd) {
+    std::string got;
+    char buf[65536];
+    struct pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+short poll_now(int fd) {
+    struct pollfd p{fd, POLLIN, 0};
+    ::poll(&p, 1, 0);
+    return p.revents;
+}
+
+TEST(LinuxLine, GathersBytesIntoFewWrites) {
+    int sv[2];
+    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
+    {
+        LinuxLine line(sv[0], sv[0]);
+        line.start();
+        std::string sent;
+        for (int i = 0; i < 8192; ++i) {
+            char c = static_cast<char>('a' + i % 26);
+            sent.push_back(c);
+            line.write(std::string_view(&c, 1));
+        }
+        line.flush();
+        EXPECT_LE(line.write_calls, 3u);
+        EXPECT_EQ(sent, read_available(sv[1]));
+
+        line.write("tail");
+        EXPECT_EQ("", read_available(sv[1]));   // gathered until flushed
+        line.flush();
+        EXPECT_EQ("tail", read_available(sv[1]));
+        unsigned calls = line.write_calls;
+        line.flush();
+        EXPECT_EQ(calls, line.write_calls);     // nothing gathered, no call
+    }
+    ::close(sv[0]);
+    ::close(sv[1]);
+}
+
+TEST(LinuxLine, BytesArriveWhenPumpedAndEndOfFileDropsCarrier) {
+    int fds[2];
+    ASSERT_EQ(0, ::pipe(fds));
+    LinuxLine line(fds[0], -1);
+    line.start();
+    ASSERT_EQ(3, ::write(fds[1], "Y\r\n", 3));
+    EXPECT_EQ(0u, line.available());
+    EXPECT_TRUE(line.watching());
+    line.pump(poll_now(fds[0]));
+    EXPECT_EQ(3u, line.available());
+    EXPECT_EQ('Y', line.read_byte());
+
+    ::close(fds[1]);
+    line.pump(poll_now(fds[0]));
+    EXPECT_FALSE(line.carrier());
+    EXPECT_FALSE(line.watching());
+    // What came before the end is still there to read.
+    EXPECT_EQ('\r', line.read_byte());
+    EXPECT_EQ('\n', line.read_byte());
+    EXPECT_EQ(-1, line.read_byte());
+    ::close(fds[0]);
+}
+
+TEST(LinuxLine, BrokenPipeDropsCarrierWithoutKillingTheDoor) {
+    signals_install();   // ignores SIGPIPE, as the programs do
+    int fds[2];
+    ASSERT_EQ(0, ::pipe(fds));
+    ::close(fds[0]);
+    LinuxLine line(-1, fds[1]);
+    EXPECT_TRUE(line.carrier());
+    line.write("hello");
+    line.flush();
+    EXPECT_FALSE(line.carrier());
+    line.write(std::string(10000, 'x'));   // dropped: no one to send it to
+    line.flush();
+    EXPECT_FALSE(line.carrier());
+    ::close(fds[1]);
+}
+
+TEST(LinuxLine, ClosedPseudoTerminalDropsCarrierAndRawModeIsRestored) {
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ::grantpt(master);
+    ::unlockpt(master);
+    int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    struct termios before, during, after;
+    ::tcgetattr(slave, &before);
+    {
+        LinuxLine line(slave, slave);
+        line.start();
+        ::tcgetattr(slave, &during);
+        EXPECT_EQ(0u, during.c_lflag & (ECHO | ICANON | ISIG));
+        EXPECT_EQ(0u, during.c_oflag & OPOST);
+
+        // The caller's bytes pass untranslated both ways.
+        ASSERT_EQ(2, ::write(master, "\r\x03", 2));
+        line.pump(poll_now(slave));
+        EXPECT_EQ('\r', line.read_byte());
+        EXPECT_EQ(3, line.read_byte());
+        line.write("a\n");
+        line.flush();
+        EXPECT_EQ("a\n", read_available(master));
+        line.stop();
+        ::tcgetattr(slave, &after);
+        EXPECT_EQ(before.c_lflag, after.c_lflag);
+        EXPECT_EQ(before.c_oflag, after.c_oflag);
+
+        line.start();
+        ::close(master);   // the caller's side goes away: EIO
+        line.pump(poll_now(slave));
+        EXPECT_FALSE(line.carrier());
+    }
+    ::close(slave);
+}
+
+}  // namespace
+}  // namespace platform

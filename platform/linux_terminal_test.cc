@@ -1,0 +1,221 @@
+#include "platform/linux_terminal.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+namespace platform {
+namespace {
+
+// Decodes one UTF-8 character; -1 when the bytes are not exactly one.
+long decode_utf8(std::string_view s) {
+    if (s.empty()) return -1;
+    auto b0 = static_cast<unsigned char>(s[0]);
+    std::size_t need = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : 0;
+    if (need == 0 || s.size() != need) return -1;
+    long cp = need == 1 ? b0 : need == 2 ? (b0 & 0x1F) : (b0 & 0x0F);
+    for (std::size_t i = 1; i < need; ++i) {
+        auto b = static_cast<unsigned char>(s[i]);
+        if ((b & 0xC0) != 0x80) return -1;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    return cp;
+}
+
+TEST(Cp437, EveryByteHasItsOwnPrintableGlyph) {
+    std::set<char32_t> seen;
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        char32_t cp = cp437_to_unicode(static_cast<std::uint8_t>(b));
+        EXPECT_TRUE(cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0)) << "a control";
+        EXPECT_EQ(static_cast<long>(cp), decode_utf8(cp437_utf8(static_cast<std::uint8_t>(b))));
+        EXPECT_TRUE(seen.insert(cp).second) << "two bytes share a glyph";
+        if (b != 0) EXPECT_EQ(b, cp437_from_unicode(cp));
+    }
+    EXPECT_EQ(-1, cp437_from_unicode(0x20AC));   // the euro sign has no byte
+}
+
+TEST(Cp437, PcPicturesAndLineDrawing) {
+    const struct { std::uint8_t b; const char* utf8; } cases[] = {
+        {0x01, "☺"}, {0x03, "♥"}, {0x0F, "☼"}, {0x10, "►"}, {0x18, "↑"}, {0x1F, "▼"},
+        {0x7F, "⌂"}, {0x80, "Ç"}, {0x9E, "₧"}, {0xB0, "░"}, {0xC4, "─"}, {0xC9, "╔"},
+        {0xDB, "█"}, {0xE1, "ß"}, {0xE6, "µ"}, {0xF9, "∙"}, {0xFE, "■"}, {0xFF, "\u00a0"},
+        {'A', "A"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.b);
+        EXPECT_EQ(c.utf8, cp437_utf8(c.b));
+    }
+}
+
+TEST(Sgr, PcAttributesBecomeAnsiColours) {
+    const struct { std::uint8_t attr; const char* sgr; } cases[] = {
+        {0x07, "\x1b[0;37;40m"}, {0x01, "\x1b[0;34;40m"}, {0x04, "\x1b[0;31;40m"},
+        {0x06, "\x1b[0;33;40m"}, {0x0E, "\x1b[0;93;40m"}, {0x09, "\x1b[0;94;40m"},
+        {0x1F, "\x1b[0;97;44m"}, {0x40, "\x1b[0;30;41m"}, {0x8C, "\x1b[0;5;91;40m"},
+        {0x38, "\x1b[0;90;46m"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attr);
+        EXPECT_EQ(c.sgr, sgr_for_attr(c.attr));
+    }
+}
+
+TEST(RenderFrame, DrawsOnlyWhatChanged) {
+    TextScreen s;
+    TerminalFrame shown;
+    std::string out;
+    render_frame(s, shown, out);
+    EXPECT_GT(out.size(), 2000u);   // the first frame draws every cell
+
+    out.clear();
+    render_frame(s, shown, out);
+    EXPECT_EQ("", out);             // nothing changed, nothing sent
+
+    s.at(10, 3) = Cell{0xDB, 0x1C};
+    render_frame(s, shown, out);
+    EXPECT_EQ("\x1b[?25l\x1b[3;10H\x1b[0;91;44m\xe2\x96\x88\x1b[1;1H\x1b[?25h", out);
+
+    out.clear();
+    s.at(11, 3) = Cell{'x', 0x1C};     // same colour: no SGR again
+    s.at(12, 3) = Cell{'y', 0x1C};
+    s.cursor_x = 13;
+    s.cursor_y = 3;
+    render_frame(s, shown, out);
+    EXPECT_EQ("\x1b[?25l\x1b[3;11Hxy\x1b[?25h", out);
+}
+
+TEST(RenderFrame, CursorVisibilityAndBells) {
+    TextScreen s;
+    TerminalFrame shown;
+    std::string out;
+    render_frame(s, shown, out);
+
+    out.clear();
+    s.cursor_visible = false;
+    s.cursor_x = 5;
+    render_frame(s, shown, out);
+    EXPECT_EQ("\x1b[1;5H\x1b[?25l", out);
+
+    out.clear();
+    s.bells += 2;
+    render_frame(s, shown, out);
+    EXPECT_EQ("\a\a", out);
+
+    out.clear();
+    s.bells += 50;                    // a burst rings a few times, not fifty
+    render_frame(s, shown, out);
+    EXPECT_EQ("\a\a\a", out);
+}
+
+TEST(RenderFrame, LastColumnLeavesTheCursorPositionUnknown) {
+    TextScreen s;
+    TerminalFrame shown;
+    std::string out;
+    render_frame(s, shown, out);
+    out.clear();
+    s.at(80, 1) = Cell{'a', 0x07};
+    s.at(1, 2) = Cell{'b', 0x07};
+    render_frame(s, shown, out);
+    EXPECT_EQ("\x1b[?25l\x1b[1;80Ha\x1b[2;1Hb\x1b[1;1H\x1b[?25h", out);
+}
+
+// A pseudo-terminal stands in for the sysop's terminal.
+struct Pty {
+    int master = -1, slave = -1;
+    Pty() {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ::grantpt(master);
+        ::unlockpt(master);
+        slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    }
+    ~Pty() {
+        ::close(slave);
+        ::close(master);
+    }
+    std::string drain() {
+        std::string got;
+        char buf[8192];
+        struct pollfd p{master, POLLIN, 0};
+        while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+};
+
+TEST(LinuxDisplay, DrawsOnlyOnceStartedAndGivesTheTerminalBack) {
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    int log[2];
+    ASSERT_EQ(0, ::pipe(log));
+    TextScreen s;
+    {
+        LinuxDisplay d(pty.slave, log[1]);
+        d.present(s);
+        d.plain_line("Cannot Find GLOMBERY.CFG");
+        EXPECT_FALSE(d.drawn());
+        EXPECT_EQ("", pty.drain());
+
+        ASSERT_TRUE(d.start());
+        d.present(s);
+        std::string first = pty.drain();
+        EXPECT_EQ(0u, first.find(TERMINAL_ENTER));
+        d.plain_line("not while drawn");
+
+        unsigned writes = d.writes;
+        d.present(s);
+        EXPECT_EQ(writes, d.writes);   // no change: no system call
+        screen_write(s, "Hello");
+        d.present(s);
+        EXPECT_EQ(writes + 1, d.writes);
+        EXPECT_NE(std::string::npos, pty.drain().find("Hello"));
+        d.stop();
+        EXPECT_EQ(TERMINAL_LEAVE, pty.drain());
+        d.stop();
+        EXPECT_EQ("", pty.drain());
+    }
+    char buf[100];
+    ssize_t n = ::read(log[0], buf, sizeof buf);
+    EXPECT_EQ("Cannot Find GLOMBERY.CFG\n", std::string(buf, n > 0 ? n : 0));
+    ::close(log[0]);
+    ::close(log[1]);
+}
+
+TEST(LinuxDisplay, NoTerminalNoDrawing) {
+    int fds[2];
+    ASSERT_EQ(0, ::pipe(fds));
+    LinuxDisplay d(fds[1], fds[1]);
+    EXPECT_FALSE(d.start());
+    EXPECT_FALSE(d.drawn());
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST(RawMode, EntersAndRestores) {
+    Pty pty;
+    struct termios before;
+    ASSERT_EQ(0, ::tcgetattr(pty.slave, &before));
+    RawMode raw;
+    ASSERT_TRUE(raw_mode_enter(raw, pty.slave, true));
+    struct termios t;
+    ::tcgetattr(pty.slave, &t);
+    EXPECT_EQ(0u, t.c_lflag & (ECHO | ICANON | ISIG));
+    EXPECT_EQ(0u, t.c_iflag & (ICRNL | IXON));
+    EXPECT_EQ(0u, t.c_oflag & OPOST);
+    raw_mode_leave(raw);
+    ::tcgetattr(pty.slave, &t);
+    EXPECT_EQ(before.c_lflag, t.c_lflag);
+    EXPECT_EQ(before.c_iflag, t.c_iflag);
+    EXPECT_EQ(before.c_oflag, t.c_oflag);
+}
+
+}  // namespace
+}  // namespace platform
