@@ -1,24 +1,57 @@
-// PLACEHOLDER dispatch: straight to the caller's line; see port.h.
+// The port dispatch: one driver row per run, chosen at start-up.
 #include "comm/port.h"
+
+#include "comm/digiboard.h"
+#include "comm/drivers.h"
+#include "comm/fossil.h"
 
 namespace comm {
 
-void port_load_defaults(std::array<PortAddress, 4>& table) {
-    table = {{{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
+namespace {
+
+constexpr std::array<PortAddress, 4> DEFAULT_TABLE = {{{0x3F8, 4}, {0x2F8, 3}, {0x3E8, 4}, {0x2E8, 3}}};
+
+const Driver& driver_of(const Port& p) {
+    switch (p.state.port_type) {
+    case PORT_FOSSIL: return FOSSIL_DRIVER;
+    case PORT_DIGIBOARD: return DIGIBOARD_DRIVER;
+    default: return INTERNAL_DRIVER;
+    }
 }
 
-void port_apply_addresses(Port&, const std::array<PortAddress, 4>&) {}
+std::string upper(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return s;
+}
+
+}  // namespace
+
+Port::Port(platform::Services& os_) : os(os_), pc(os_.line), uart(pc) {
+    uart_init(uart);
+    state = CommState{};
+}
+
+void port_load_defaults(std::array<PortAddress, 4>& table) { table = DEFAULT_TABLE; }
+
+void port_apply_addresses(Port& p, const std::array<PortAddress, 4>& table) {
+    p.uart.table = table;
+    for (const PortAddress& a : table) platform::pc_fit_serial(p.pc, a.base, a.irq);
+}
 
 void port_select_internal(Port& p) { p.state.port_type = PORT_INTERNAL; }
 
 void port_select_fossil(Port& p, std::string& text) {
+    platform::pc_load_fossil(p.pc);
     p.state.port_type = PORT_FOSSIL;
-    text.clear();
+    text = fossil_info(p).text;
+    if (upper(text).find("BNU") != std::string::npos) p.state.bnu_fossil = true;
 }
 
 void port_select_digiboard(Port& p, std::string& text) {
+    platform::pc_load_digiboard(p.pc);
     p.state.port_type = PORT_DIGIBOARD;
-    text.clear();
+    text = digi_version_text(p);
 }
 
 void port_start(Port& p, std::uint8_t comm_port, std::int32_t connect_speed,
@@ -29,24 +62,31 @@ void port_start(Port& p, std::uint8_t comm_port, std::int32_t connect_speed,
 
 void port_open(Port& p, std::uint8_t port_number) {
     p.state.port = port_number;
-    p.state.open_ok = true;
+    driver_of(p).open(p, port_number);
 }
 
-void port_set_speed(Port&, std::int32_t) {}
+void port_set_speed(Port& p, std::int32_t speed) { driver_of(p).set_speed(p, speed); }
 
+// The hardware catches up with the line before each operation, so bytes
+// the waiter brought in are seen and a lost carrier is noticed.
 void port_send(Port& p, std::uint8_t byte) {
-    if (!p.os.line.carrier()) return;
-    char c = static_cast<char>(byte);
-    p.os.line.write(std::string_view(&c, 1));
+    platform::pc_service(p.pc);
+    driver_of(p).send(p, byte);
 }
 
 std::uint8_t port_receive(Port& p) {
-    int b = p.os.line.read_byte();
-    return b < 0 ? 0 : static_cast<std::uint8_t>(b);
+    platform::pc_service(p.pc);
+    return driver_of(p).receive(p);
 }
 
-bool port_carrier(Port& p) { return p.os.line.carrier(); }
+bool port_carrier(Port& p) {
+    platform::pc_service(p.pc);
+    return driver_of(p).carrier(p);
+}
 
-bool port_ready(Port& p) { return p.os.line.available() > 0; }
+bool port_ready(Port& p) {
+    platform::pc_service(p.pc);
+    return driver_of(p).ready(p);
+}
 
 }  // namespace comm

@@ -1,0 +1,314 @@
+// The internal UART driver; see uart.h.
+#include "comm/uart.h"
+
+#include <cmath>
+
+namespace comm {
+
+using platform::pc_disable_interrupts;
+using platform::pc_enable_interrupts;
+using platform::pc_in;
+using platform::pc_out;
+
+namespace {
+
+constexpr std::uint8_t RBR = 0, IER = 1, IIR = 2, LCR = 3, MCR = 4, LSR = 5, MSR = 6;
+constexpr std::uint8_t IER_OPEN = 0x0D;     // data, line status and modem status; no transmit
+constexpr std::uint8_t IER_TRANSMIT = 0x02;
+constexpr std::uint8_t MCR_ON = 0x0B;       // DTR, RTS and OUT2 (gates the interrupt line)
+constexpr std::uint8_t EOI = 0x20;
+
+bool in_range(std::uint8_t port) { return port >= 1 && port <= 4; }
+
+UartPort& slot(UartDriver& d, std::uint8_t port) { return d.ports[port - 1]; }
+
+std::uint16_t base_of(const UartDriver& d, std::uint8_t port) { return d.table[port - 1].base; }
+
+std::uint8_t read_reg(UartDriver& d, std::uint8_t port, std::uint8_t reg) {
+    return pc_in(d.pc, static_cast<std::uint16_t>(base_of(d, port) + reg));
+}
+
+void write_reg(UartDriver& d, std::uint8_t port, std::uint8_t reg, std::uint8_t value) {
+    pc_out(d.pc, static_cast<std::uint16_t>(base_of(d, port) + reg), value);
+}
+
+std::uint8_t vector_of(std::uint8_t irq) {
+    return static_cast<std::uint8_t>(irq < 8 ? 0x08 + irq : 0x70 + (irq - 8));
+}
+
+void set_mask_bit(UartDriver& d, std::uint16_t mask_port, int bit, bool masked) {
+    std::uint8_t m = pc_in(d.pc, mask_port);
+    if (masked) m |= static_cast<std::uint8_t>(1u << bit);
+    else m &= static_cast<std::uint8_t>(~(1u << bit));
+    pc_out(d.pc, mask_port, m);
+}
+
+std::uint16_t wrap(std::uint16_t index, std::uint16_t size) {
+    ++index;
+    return index >= size ? 0 : index;
+}
+
+std::uint16_t divisor_for(std::int32_t speed) {
+    if (speed < 300) speed = 300;
+    if (speed > 115200) speed = 115200;
+    return static_cast<std::uint16_t>(std::lround(2304.0 / (speed / 50.0)));
+}
+
+std::uint8_t line_control(std::uint8_t data_bits, char parity, std::uint8_t stop_bits) {
+    std::uint8_t v = data_bits >= 5 && data_bits <= 8 ? static_cast<std::uint8_t>(data_bits - 5) : 3;
+    if (stop_bits == 2) v |= 0x04;
+    switch (parity) {
+    case 'O': case 'o': v |= 0x08; break;
+    case 'E': case 'e': v |= 0x18; break;
+    case 'M': case 'm': v |= 0x28; break;
+    case 'S': case 's': v |= 0x38; break;
+    default: break;
+    }
+    return v;
+}
+
+// Turns the transmit interrupt off and on again, so that an empty holding
+// register raises it anew.
+void rearm_transmit(UartDriver& d, std::uint8_t port) {
+    std::uint8_t ier = read_reg(d, port, IER);
+    write_reg(d, port, IER, ier & static_cast<std::uint8_t>(~IER_TRANSMIT));
+    write_reg(d, port, IER, ier);
+}
+
+void on_received(UartDriver& d, std::uint8_t port) {
+    UartPort& u = slot(d, port);
+    std::uint8_t byte = read_reg(d, port, RBR);
+    u.status &= static_cast<std::uint8_t>(~IN_EMPTY);
+    if (u.status & IN_FULL) {
+        u.status |= IN_OVERRUN;
+    } else {
+        u.in_head = wrap(u.in_head, u.in_size);
+        u.in_ring[u.in_head] = byte;
+        if (u.in_head == u.in_tail) u.status |= IN_FULL;
+    }
+    rearm_transmit(d, port);
+}
+
+void on_modem_status(UartDriver& d, std::uint8_t port) {
+    read_reg(d, port, MSR);
+    std::uint8_t ier = read_reg(d, port, IER);
+    if (slot(d, port).status & OUT_EMPTY) ier &= static_cast<std::uint8_t>(~IER_TRANSMIT);
+    else ier |= IER_TRANSMIT;
+    write_reg(d, port, IER, ier);
+}
+
+void on_transmit_empty(UartDriver& d, std::uint8_t port) {
+    UartPort& u = slot(d, port);
+    if (!(u.status & OUT_EMPTY)) {
+        u.out_tail = wrap(u.out_tail, u.out_size);
+        write_reg(d, port, RBR, u.out_ring[u.out_tail]);
+        if (u.out_tail == u.out_head) u.status |= OUT_EMPTY;
+    }
+    u.status &= static_cast<std::uint8_t>(~OUT_FULL);
+    on_modem_status(d, port);
+}
+
+// One pass over ports 1-4; true when it found and served an interrupt.
+bool serve_one(UartDriver& d) {
+    for (std::uint8_t port = 1; port <= 4; ++port) {
+        if (!slot(d, port).open) continue;
+        // The FIFO bits of a 16550 (C0h, and 08h of a character time-out)
+        // are masked off, so a time-out reads as received data and the
+        // scan cannot spin on a value it does not know.
+        std::uint8_t iir = read_reg(d, port, IIR);
+        if (iir & 0x01) continue;
+        switch (iir & 0x07) {
+        case 0x06:
+            read_reg(d, port, LSR);
+            rearm_transmit(d, port);
+            break;
+        case 0x04: on_received(d, port); break;
+        case 0x02: on_transmit_empty(d, port); break;
+        default: on_modem_status(d, port); break;
+        }
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+UartDriver::UartDriver(platform::PcMachine& pc_) : pc(pc_) {
+    handler = platform::cpu_add_code(pc.cpu, [this](platform::Registers&) { uart_interrupt(*this); });
+}
+
+void uart_init(UartDriver& d) {
+    for (UartPort& u : d.ports) u = UartPort{};
+    d.old_vectors = {};
+    d.has_old_vector = {};
+    d.on_slave = false;
+}
+
+bool uart_open(UartDriver& d, std::uint8_t port, std::uint16_t in_size, std::uint16_t out_size) {
+    if (!in_range(port) || slot(d, port).open) return false;
+    PortAddress a = d.table[port - 1];
+    if (a.base == 0 || a.irq > 15 || in_size == 0 || out_size == 0) return false;
+    pc_disable_interrupts(d.pc);
+    d.saved_ier = read_reg(d, port, IER);
+    write_reg(d, port, IER, IER_OPEN);
+    read_reg(d, port, MSR);
+    read_reg(d, port, LSR);
+    read_reg(d, port, RBR);
+    read_reg(d, port, IIR);
+    std::uint8_t vector = vector_of(a.irq);
+    d.old_vectors[a.irq] = platform::cpu_get_vector(d.pc.cpu, vector);
+    d.has_old_vector[a.irq] = true;
+    platform::cpu_set_vector(d.pc.cpu, vector, d.handler);
+    if (a.irq < 8) {
+        set_mask_bit(d, platform::PIC_MASTER + 1, a.irq, false);
+    } else {
+        set_mask_bit(d, platform::PIC_MASTER + 1, 2, false);
+        set_mask_bit(d, platform::PIC_SLAVE + 1, a.irq - 8, false);
+        d.on_slave = true;
+    }
+    write_reg(d, port, MCR, MCR_ON);
+    UartPort& u = slot(d, port);
+    u.in_size = in_size;
+    u.out_size = out_size;
+    u.in_ring.assign(in_size, 0);
+    u.out_ring.assign(out_size, 0);
+    u.open = true;
+    pc_enable_interrupts(d.pc);
+    return true;
+}
+
+void uart_set_line(UartDriver& d, std::uint8_t port, std::int32_t speed, std::uint8_t data_bits,
+                   char parity, std::uint8_t stop_bits) {
+    if (!in_range(port) || !slot(d, port).open) return;
+    pc_disable_interrupts(d.pc);
+    std::uint16_t divisor = divisor_for(speed);
+    std::uint8_t lcr = line_control(data_bits, parity, stop_bits);
+    read_reg(d, port, LSR);
+    read_reg(d, port, RBR);
+    write_reg(d, port, LCR, lcr);
+    write_reg(d, port, LCR, lcr | 0x80);
+    write_reg(d, port, RBR, static_cast<std::uint8_t>(divisor));
+    write_reg(d, port, IER, static_cast<std::uint8_t>(divisor >> 8));
+    write_reg(d, port, LCR, lcr);
+    read_reg(d, port, MSR);
+    read_reg(d, port, LSR);
+    read_reg(d, port, RBR);
+    read_reg(d, port, IIR);
+    write_reg(d, port, MCR, MCR_ON);
+    uart_clear(d, port, 'B');
+    pc_out(d.pc, platform::PIC_MASTER, EOI);
+    if (d.table[port - 1].irq >= 8) pc_out(d.pc, platform::PIC_SLAVE, EOI);
+    pc_enable_interrupts(d.pc);
+}
+
+void uart_clear(UartDriver& d, std::uint8_t port, char which) {
+    if (!in_range(port) || !slot(d, port).open) return;
+    bool was_enabled = d.pc.cpu.interrupts_enabled;
+    pc_disable_interrupts(d.pc);
+    UartPort& u = slot(d, port);
+    if (which == 'I' || which == 'i' || which == 'B' || which == 'b') {
+        u.in_head = u.in_tail = 0;
+        u.status &= static_cast<std::uint8_t>(~(IN_FULL | IN_OVERRUN));
+        u.status |= IN_EMPTY;
+        read_reg(d, port, MSR);
+        read_reg(d, port, LSR);
+        read_reg(d, port, RBR);
+        read_reg(d, port, IIR);
+    }
+    if (which == 'O' || which == 'o' || which == 'B' || which == 'b') {
+        u.out_head = u.out_tail = 0;
+        u.status &= static_cast<std::uint8_t>(~OUT_FULL);
+        u.status |= OUT_EMPTY;
+        read_reg(d, port, IIR);
+        read_reg(d, port, MSR);
+        read_reg(d, port, LSR);
+    }
+    if (was_enabled) pc_enable_interrupts(d.pc);
+}
+
+std::uint8_t uart_read(UartDriver& d, std::uint8_t port) {
+    if (!in_range(port) || !slot(d, port).open) return 0;
+    pc_disable_interrupts(d.pc);
+    UartPort& u = slot(d, port);
+    std::uint8_t byte = 0;
+    if (!(u.status & IN_EMPTY)) {
+        u.in_tail = wrap(u.in_tail, u.in_size);
+        byte = u.in_ring[u.in_tail];
+        u.status &= static_cast<std::uint8_t>(~(IN_FULL | IN_OVERRUN));
+        if (u.in_tail == u.in_head) u.status |= IN_EMPTY;
+    }
+    pc_enable_interrupts(d.pc);
+    return byte;
+}
+
+void uart_write(UartDriver& d, std::uint8_t port, std::uint8_t byte) {
+    if (!in_range(port) || !slot(d, port).open) return;
+    UartPort& u = slot(d, port);
+    while (u.status & OUT_FULL) platform::pc_service(d.pc);
+    pc_disable_interrupts(d.pc);
+    u.out_head = wrap(u.out_head, u.out_size);
+    u.out_ring[u.out_head] = byte;
+    if (u.out_head == u.out_tail) u.status |= OUT_FULL;
+    u.status &= static_cast<std::uint8_t>(~OUT_EMPTY);
+    write_reg(d, port, IER, read_reg(d, port, IER) | IER_TRANSMIT);
+    pc_enable_interrupts(d.pc);
+}
+
+bool uart_input_waiting(const UartDriver& d, std::uint8_t port) {
+    return uart_is_open(d, port) && !(d.ports[port - 1].status & IN_EMPTY);
+}
+
+bool uart_is_open(const UartDriver& d, std::uint8_t port) {
+    return in_range(port) && d.ports[port - 1].open;
+}
+
+bool uart_carrier(UartDriver& d, std::uint8_t port) {
+    return in_range(port) && (read_reg(d, port, MSR) & 0x80);
+}
+
+bool uart_cts_off(UartDriver& d, std::uint8_t port) {
+    return in_range(port) && !(read_reg(d, port, MSR) & 0x10);
+}
+
+bool uart_tx_busy(UartDriver& d, std::uint8_t port) {
+    return in_range(port) && !(read_reg(d, port, LSR) & 0x20);
+}
+
+void uart_close(UartDriver& d, std::uint8_t port) {
+    if (!in_range(port) || !slot(d, port).open) return;
+    pc_disable_interrupts(d.pc);
+    write_reg(d, port, IER, d.saved_ier);
+    slot(d, port).open = false;
+    std::uint8_t irq = d.table[port - 1].irq;
+    bool shared = false;
+    for (std::uint8_t other = 1; other <= 4; ++other)
+        if (other != port && slot(d, other).open && d.table[other - 1].irq == irq) shared = true;
+    if (!shared) {
+        if (irq < 8) set_mask_bit(d, platform::PIC_MASTER + 1, irq, true);
+        else set_mask_bit(d, platform::PIC_SLAVE + 1, irq - 8, true);
+        if (d.has_old_vector[irq]) platform::cpu_set_vector(d.pc.cpu, vector_of(irq), d.old_vectors[irq]);
+    }
+    read_reg(d, port, MSR);
+    read_reg(d, port, LSR);
+    read_reg(d, port, RBR);
+    read_reg(d, port, IIR);
+    UartPort& u = slot(d, port);
+    u.in_ring.clear();
+    u.in_ring.shrink_to_fit();
+    u.out_ring.clear();
+    u.out_ring.shrink_to_fit();
+    pc_enable_interrupts(d.pc);
+}
+
+void uart_close_all(UartDriver& d) {
+    for (std::uint8_t port = 1; port <= 4; ++port)
+        if (slot(d, port).open) uart_close(d, port);
+}
+
+void uart_interrupt(UartDriver& d) {
+    while (serve_one(d)) {}
+    pc_out(d.pc, platform::PIC_MASTER, EOI);
+    if (d.on_slave) pc_out(d.pc, platform::PIC_SLAVE, EOI);
+}
+
+}  // namespace comm
