@@ -8,7 +8,9 @@
 //   EXPECT_EQ("Y\r\n", f.sent_tail(3));
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -19,13 +21,34 @@
 
 namespace console::testing {
 
+// The fake waiter, plus input that arrives while the door idles: each
+// blocking wait runs the next arrival, so a test can have a key come in
+// the middle of a wait (and look at the screens just before).
+struct ArrivingWaiter final : platform::Waiter {
+    platform::testing::FakeWaiter& inner;
+    std::deque<std::function<void()>> arrivals;
+
+    explicit ArrivingWaiter(platform::testing::FakeWaiter& w) : inner(w) {}
+    void wait_input(int timeout_ms) override {
+        inner.wait_input(timeout_ms);
+        if (timeout_ms > 0 && !arrivals.empty()) {
+            std::function<void()> next = std::move(arrivals.front());
+            arrivals.pop_front();
+            next();
+        }
+    }
+};
+
 struct ConsoleFixture {
     platform::testing::FakePlatform pc;
-    comm::Port port{pc.os};
-    Console con{pc.os, port};
+    ArrivingWaiter waiter{pc.waiter};
+    platform::Services os{pc.files, pc.clock,   pc.random, pc.keyboard,
+                          pc.line,  waiter,     pc.display, {}, {}};
+    comm::Port port{os};
+    Console con{os, port};
 
     explicit ConsoleFixture(bool local = false, std::uint8_t graphics = 3) {
-        platform::TextScreen& s = pc.os.screen;
+        platform::TextScreen& s = os.screen;
         platform::screen_window(s, 1, 1, 80, 25);
         platform::screen_clear(s);
         platform::screen_window(s, 1, 1, 80, 24);
@@ -43,13 +66,22 @@ struct ConsoleFixture {
         d.user_first_name = "ALICE";
         d.user_last_name = "SMITH";
         d.minutes_at_start = 30;
+        if (!local) {
+            // The caller on COM1 through the internal driver, as start-up
+            // opens it.
+            std::array<comm::PortAddress, 4> table;
+            comm::port_load_defaults(table);
+            comm::port_apply_addresses(port, table);
+            comm::port_select_internal(port);
+            comm::port_start(port, 1, 38400, 0);
+        }
         platform::DosTime t = pc.clock.time_of_day();
         d.start_hour = t.hour;
         d.start_minute = t.minute;
         d.start_second = t.second;
     }
 
-    platform::TextScreen& screen() { return pc.os.screen; }
+    platform::TextScreen& screen() { return os.screen; }
 
     // Bytes handed to the caller's line so far.
     const std::string& sent() const { return pc.line.sent; }
@@ -61,19 +93,27 @@ struct ConsoleFixture {
     }
 
     // A screen row (1-based) without trailing blanks.
-    std::string row(int y) const { return pc.row_trimmed(y); }
-    std::uint8_t attr(int x, int y) const { return pc.os.screen.at(x, y).attr; }
-    int cursor_x() const { return pc.os.screen.cursor_x; }
-    int cursor_y() const { return pc.os.screen.cursor_y; }
+    std::string row(int y) const {
+        std::string r;
+        for (int x = 1; x <= platform::TextScreen::COLS; ++x)
+            r.push_back(static_cast<char>(os.screen.at(x, y).ch));
+        r.erase(r.find_last_not_of(' ') + 1);
+        return r;
+    }
+    std::uint8_t attr(int x, int y) const { return os.screen.at(x, y).attr; }
+    int cursor_x() const { return os.screen.cursor_x; }
+    int cursor_y() const { return os.screen.cursor_y; }
 
     void caller_types(std::string_view bytes) { pc.line.send_from_caller(bytes); }
     void sysop_types(std::string_view keys) { pc.keyboard.type(keys); }
     void sysop_presses(std::uint8_t scan) { pc.keyboard.press_extended(scan); }
+    // Runs what at the next time the door idles waiting for input.
+    void later(std::function<void()> what) { waiter.arrivals.push_back(std::move(what)); }
 
     // Runs body as the program would; returns how it ended (code 0 and no
     // error when body returned). No exit procedure is installed.
     platform::ProgramEnd run(const std::function<void()>& body) {
-        return platform::run_program(pc.os.runtime, body);
+        return platform::run_program(os.runtime, body);
     }
     // True when body ended the program (with halt or a run-time error).
     bool ends_program(const std::function<void()>& body) {

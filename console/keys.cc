@@ -1,0 +1,105 @@
+// Key input: one wait that polls the caller's line and the local keyboard,
+// watches the carrier, refreshes the status line and lets the sysop's
+// function keys act in the middle of any wait.
+//
+// The busy passes make no system call; every 100th idle pass gives the
+// processor away, blocking until input comes or 100 ms pass, so a door
+// waiting for a key costs next to nothing while the status clock still
+// ticks about once a second (one refresh per 1001 passes).
+#include <cstdint>
+
+#include "console/console.h"
+#include "platform/keyboard.h"
+
+namespace console {
+namespace {
+
+constexpr int IDLE_MS = 100;
+
+struct ExtendedKey { std::uint8_t scan; std::uint8_t key; };
+constexpr ExtendedKey EXTENDED_KEYS[] = {
+    {platform::SCAN_HOME, 23}, {platform::SCAN_UP, 5},     {platform::SCAN_PGUP, 18},
+    {platform::SCAN_LEFT, 19}, {platform::SCAN_RIGHT, 4},  {platform::SCAN_END, 16},
+    {platform::SCAN_DOWN, 24}, {platform::SCAN_PGDN, 3},   {platform::SCAN_INS, 22},
+    {platform::SCAN_DEL, 7},
+};
+
+}  // namespace
+
+bool remote_key(Console& c, std::uint8_t& key) {
+    if (!comm::port_ready(c.port)) return false;
+    key = comm::port_receive(c.port);
+    return true;
+}
+
+void local_key(Console& c, std::uint8_t& key) {
+    key = c.os.keyboard.read_key();
+    if (key != 0) return;
+    std::uint8_t scan = c.os.keyboard.read_key();
+    for (const ExtendedKey& e : EXTENDED_KEYS) {
+        if (e.scan == scan) {
+            key = e.key;
+            return;
+        }
+    }
+    key = scan;
+    function_key(c, key);
+}
+
+void function_key(Console& c, std::uint8_t& key) {
+    int scan = key;
+    if (scan >= platform::SCAN_F1 && scan <= platform::SCAN_F10)
+        sysop_key(c, key, scan - platform::SCAN_F1 + 1);
+    else
+        key = 0;
+}
+
+void wait_key(Console& c, std::uint8_t& key) {
+    DoorState& d = c.door;
+    d.wait_counter = 0;
+    key = 0;
+    d.key_from_remote = false;
+    for (;;) {
+        // A local keystroke takes the pass; a caller's byte then stays in
+        // the port for the next pass instead of being taken and lost.
+        bool local_waiting = c.os.keyboard.key_pressed();
+        if (!d.local_mode) {
+            if (!comm::port_carrier(c.port)) carrier_lost(c);
+            std::uint8_t byte = 0;
+            if (!local_waiting && remote_key(c, byte)) {
+                key = byte;
+                d.key_from_remote = true;
+            }
+        }
+        if (local_waiting) {
+            local_key(c, key);
+            d.key_from_remote = false;
+        }
+        bool done = key != 0;
+        if (!done && d.wait_counter % 100 == 99) session::release_time_slice(c, IDLE_MS);
+        d.wait_counter = static_cast<std::int16_t>(static_cast<std::uint16_t>(d.wait_counter) + 1);
+        if (d.status_line_on) {
+            if (d.wait_counter == 1)
+                update_status_line(c);
+            else if (d.wait_counter > 1000)
+                d.wait_counter = 0;
+        }
+        if (done) return;
+    }
+}
+
+std::uint8_t read_key(Console& c) {
+    std::uint8_t key = 0;
+    do {
+        wait_key(c, key);
+    } while (key == 1 || key == 14);
+    return key;
+}
+
+bool key_waiting(Console& c) {
+    // Bring in what has arrived since the last wait; a look, not a wait.
+    c.os.waiter.wait_input(0);
+    return (!c.door.local_mode && comm::port_ready(c.port)) || c.os.keyboard.key_pressed();
+}
+
+}  // namespace console

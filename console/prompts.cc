@@ -1,0 +1,61 @@
+// The three prompts every game screen uses: the choice prompt with the
+// time left, the yes/no prompt and the "more" pause. Rejected keys are
+// never echoed.
+#include <string>
+
+#include "console/console.h"
+
+namespace console {
+namespace {
+
+constexpr std::size_t TEXT_MAX = 255;
+
+char upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch; }
+
+bool is_default_key(char ch) { return ch == ' ' || ch == 13; }
+
+// Texts are at most 255 characters; a joined text is cut there.
+std::string cut(std::string text) {
+    if (text.size() > TEXT_MAX) text.resize(TEXT_MAX);
+    return text;
+}
+
+}  // namespace
+
+void more_prompt(Console& c) {
+    if (!key_waiting(c)) write_coded(c, "`0<`2MoRE`0>`2", 0);
+    read_key(c);
+    write_line(c, "");
+}
+
+char ask_yes_no(Console& c) {
+    write_coded(c, "  `0[`#Y`0/`5n`0] `3", 0);
+    char key = 0;
+    do {
+        key = static_cast<char>(read_key(c));
+        if (is_default_key(key)) key = 'Y';
+    } while (upper(key) != 'Y' && upper(key) != 'N');
+    key = upper(key);
+    write_line(c, std::string(1, key));
+    return key;
+}
+
+char ask_choice(Console& c, char default_key, std::string_view accepted, std::string_view label) {
+    write_line(c, "");
+    platform::DosTime now = c.os.clock.time_of_day();
+    write_coded(c, cut("  `2[`%" + time_left_text(c, now.hour, now.minute, now.second) + "`2] "), 0);
+    write_coded(c,
+                cut("`%Your choice, `@" + std::string(label) + "`%?  [`#" +
+                    std::string(1, upper(default_key)) + "`2] "),
+                0);
+    char key = 0;
+    while (accepted.find(upper(key)) == std::string_view::npos) {
+        key = static_cast<char>(read_key(c));
+        if (is_default_key(key)) key = default_key;
+    }
+    key = upper(key);
+    write_line(c, std::string(1, key));
+    return key;
+}
+
+}  // namespace console
