@@ -1,0 +1,166 @@
+// The Linux machine in a child process on a pseudo-terminal: however the
+// program ends, the sysop's terminal is given back.
+#include "platform/linux_platform.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace platform {
+namespace {
+
+struct ChildRun {
+    std::string output;        // what reached the terminal
+    int status = 0;            // as waitpid reports it
+    struct termios after {};
+};
+
+// Runs body in a child whose standard input and output are a fresh
+// pseudo-terminal; the child ends with _exit(0) if body returns. react sees
+// the output so far and may type on the terminal.
+using React = std::function<void(int master, const std::string& output)>;
+ChildRun run_on_terminal(const std::function<void()>& body, struct termios* before,
+                         const React& react = {}) {
+    ChildRun run;
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    EXPECT_GE(master, 0);
+    ::grantpt(master);
+    ::unlockpt(master);
+    int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    EXPECT_GE(slave, 0);
+    ::tcgetattr(slave, before);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(slave, 0);
+        ::dup2(slave, 1);
+        int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        body();
+        ::_exit(0);
+    }
+    char buf[16384];
+    for (;;) {
+        struct pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 100) > 0 && (p.revents & POLLIN)) {
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0) run.output.append(buf, static_cast<std::size_t>(n));
+            if (react) react(master, run.output);
+            continue;
+        }
+        if (::waitpid(pid, &run.status, WNOHANG) == pid) break;
+    }
+    ::tcgetattr(slave, &run.after);
+    ::close(slave);
+    ::close(master);
+    return run;
+}
+
+void expect_restored(const ChildRun& run, const struct termios& before) {
+    EXPECT_EQ(before.c_lflag, run.after.c_lflag);
+    EXPECT_EQ(before.c_iflag, run.after.c_iflag);
+    std::size_t enter = run.output.find(TERMINAL_ENTER);
+    ASSERT_NE(std::string::npos, enter);
+    EXPECT_NE(std::string::npos, run.output.find(TERMINAL_LEAVE, enter));
+}
+
+TEST(LinuxPlatform, NothingIsTouchedBeforeASessionStarts) {
+    struct termios before;
+    ChildRun run = run_on_terminal([] {
+        LinuxPlatform pc;
+        screen_write(pc.os.screen, "hidden");
+        flush_output(pc.os);
+    }, &before);
+    EXPECT_EQ("", run.output);
+    EXPECT_EQ(before.c_lflag, run.after.c_lflag);
+}
+
+TEST(LinuxPlatform, TerminalIsRestoredOnEveryEnd) {
+    const struct {
+        const char* how;
+        std::function<void(LinuxPlatform&)> end;
+        int signal;   // the signal the child dies of; 0 for a normal exit
+    } cases[] = {
+        {"return", [](LinuxPlatform&) {}, 0},
+        {"halt through run_program",
+         [](LinuxPlatform& pc) { run_program(pc.os.runtime, [] { halt(3); }); }, 0},
+        {"run-time error",
+         [](LinuxPlatform& pc) { run_program(pc.os.runtime, [] { run_error(2); }); }, 0},
+        {"exit without unwinding", [](LinuxPlatform&) { std::exit(0); }, 0},
+        {"SIGTERM while waiting",
+         [](LinuxPlatform& pc) {
+             run_program(pc.os.runtime, [&] {
+                 ::raise(SIGTERM);
+                 idle(pc.os, 60000);
+             });
+         },
+         0},
+        {"SIGTERM twice while busy",
+         [](LinuxPlatform&) {
+             ::raise(SIGTERM);
+             ::raise(SIGTERM);
+         },
+         SIGTERM},
+        {"crash", [](LinuxPlatform&) { ::raise(SIGSEGV); }, SIGSEGV},
+        {"abort", [](LinuxPlatform&) { std::abort(); }, SIGABRT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        struct termios before;
+        ChildRun run = run_on_terminal([&] {
+            LinuxPlatform pc;
+            pc.start_local_console();
+            screen_write(pc.os.screen, "Glombery");
+            flush_output(pc.os);
+            c.end(pc);
+        }, &before);
+        if (c.signal) {
+            ASSERT_TRUE(WIFSIGNALED(run.status));
+            EXPECT_EQ(c.signal, WTERMSIG(run.status));
+        } else {
+            ASSERT_TRUE(WIFEXITED(run.status));
+            EXPECT_EQ(0, WEXITSTATUS(run.status));
+        }
+        EXPECT_NE(std::string::npos, run.output.find("Glombery"));
+        expect_restored(run, before);
+    }
+}
+
+TEST(LinuxPlatform, KeysFromTheTerminalReachTheKeyboard) {
+    struct termios before;
+    bool typed = false;
+    // Once the console is drawn (raw mode is on), F10 as xterm sends it and
+    // a Ctrl-C, which raw mode delivers as a key instead of a signal.
+    ChildRun run = run_on_terminal(
+        [] {
+            LinuxPlatform pc;
+            pc.start_local_console();
+            std::string keys;
+            while (keys.size() < 3) {
+                pc.waiter.wait_input(1000);
+                while (pc.keyboard.key_pressed()) keys.push_back(static_cast<char>(pc.keyboard.read_key()));
+            }
+            pc.restore();
+            ::_exit(keys == std::string("\0\x44\x03", 3) ? 42 : 1);
+        },
+        &before,
+        [&](int master, const std::string& out) {
+            if (!typed && out.find(TERMINAL_ENTER) != std::string::npos) {
+                typed = true;
+                ASSERT_EQ(6, ::write(master, "\x1b[21~\x03", 6));
+            }
+        });
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(42, WEXITSTATUS(run.status));
+    expect_restored(run, before);
+}
+
+}  // namespace
+}  // namespace platform
