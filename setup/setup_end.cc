@@ -1,0 +1,32 @@
+// The setup's last words; see setup_end.h.
+#include "setup/setup_end.h"
+
+#include <cstdio>
+
+#include "session/error_log.h"
+
+namespace setup {
+
+std::vector<std::string> final_screen_lines(const platform::TextScreen& screen) {
+    std::vector<std::string> lines;
+    for (int y = 1; y <= platform::TextScreen::ROWS; ++y) {
+        std::string row;
+        for (int x = 1; x <= platform::TextScreen::COLS; ++x)
+            row.push_back(static_cast<char>(screen.at(x, y).ch));
+        row.erase(row.find_last_not_of(' ') + 1);
+        lines.push_back(std::move(row));
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+std::vector<std::string> runtime_error_report(const platform::ProgramEnd& end) {
+    if (!end.runtime_error) return {};
+    char where[48];
+    std::snprintf(where, sizeof where, "Runtime error %u at %04X:%04X.",
+                  static_cast<unsigned>(end.code), static_cast<unsigned>(end.location >> 16),
+                  static_cast<unsigned>(end.location & 0xFFFF));
+    return {where, session::runtime_error_text(end.code)};
+}
+
+}  // namespace setup
