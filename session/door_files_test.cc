@@ -227,7 +227,7 @@ TEST(DoorFiles, MissingFilesAndBadStatusEndTheStart) {
         EXPECT_FALSE(end.runtime_error);
         EXPECT_EQ(c.code, end.code);
         EXPECT_GE(r.pc.clock.slept_ms, 2000);
-        EXPECT_EQ(4u, r.pc.os.screen.bells);
+        EXPECT_EQ(4u, r.os.screen.bells);
         EXPECT_EQ((std::vector<std::string>{c.message, "Date : 3/4/2026", " ", "Program Termination",
                                             c.reason}),
                   r.pc.display.plain_lines);

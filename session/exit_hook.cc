@@ -57,9 +57,23 @@ void runtime_path(console::Console& c, Session& s, std::uint16_t number, std::ui
 
 }  // namespace
 
+namespace {
+
+// The hook as the exit procedure; a named type, so that installing it a
+// second time can tell it from the procedure it replaced.
+struct HookProc {
+    console::Console* c;
+    Session* s;
+    void operator()() const { session_exit_hook(*c, *s); }
+};
+
+}  // namespace
+
 void install_session_exit_hook(console::Console& c, Session& s) {
-    s.saved_exit_proc =
-        platform::install_exit_proc(c.os.runtime, [&c, &s] { session_exit_hook(c, s); });
+    platform::ExitProc previous = platform::install_exit_proc(c.os.runtime, HookProc{&c, &s});
+    // Installed again with nothing in between: keep handing over to the
+    // procedure that was in force before the first install.
+    if (!previous.target<HookProc>()) s.saved_exit_proc = std::move(previous);
 }
 
 void session_exit_hook(console::Console& c, Session& s) {

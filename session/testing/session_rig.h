@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "module/door.h"
@@ -24,9 +25,28 @@ constexpr char PROGRAM_DIR[] = "PROG/";
 constexpr char HOST_DIR[] = "HOST/";
 constexpr char CONFIG_PATH[] = "PROG/GLOMBERY.CFG";
 
+// The fake clock, and something that happens at the next wait: a caller's
+// answer arriving while the door waits for it.
+struct EventClock final : platform::Clock {
+    platform::testing::FakeClock& inner;
+    std::function<void()> at_next_sleep;
+    explicit EventClock(platform::testing::FakeClock& c) : inner(c) {}
+    platform::DosDate today() override { return inner.today(); }
+    platform::DosTime time_of_day() override { return inner.time_of_day(); }
+    std::uint32_t bios_ticks() override { return inner.bios_ticks(); }
+    std::int64_t monotonic_ms() override { return inner.monotonic_ms(); }
+    void sleep_ms(int ms) override {
+        inner.sleep_ms(ms);
+        if (at_next_sleep) std::exchange(at_next_sleep, nullptr)();
+    }
+};
+
 struct SessionRig {
     platform::testing::FakePlatform pc;
-    module::Door d{pc.os};
+    EventClock clock{pc.clock};
+    platform::Services os{pc.files, clock,   pc.random,  pc.keyboard,
+                          pc.line,  pc.waiter, pc.display, {}, {}};
+    module::Door d{os};
     console::Console& con = d.con;
     Session& ses = d.ses;
 
@@ -61,16 +81,34 @@ struct SessionRig {
         put_node();
     }
 
+    // A remote caller on port 1 through the internal driver, as start-up
+    // leaves the line for a remote session.
+    void open_line() {
+        std::array<comm::PortAddress, 4> table;
+        comm::port_load_defaults(table);
+        comm::port_apply_addresses(d.port, table);
+        comm::port_select_internal(d.port);
+        comm::port_start(d.port, 1, 2400, 0);
+        con.door.local_mode = false;
+    }
+
     platform::ProgramEnd run(const std::function<void()>& body) {
         install_session_exit_hook(con, ses);
-        return platform::run_program(pc.os.runtime, body);
+        return platform::run_program(os.runtime, body);
     }
     std::string error_log() { return pc.files.contents("GB_ERROR.LOG"); }
     std::string sent() const { return pc.line.sent; }
     // Screen rows 1..n without trailing blanks, the empty ones included.
+    std::string row(int y) const {
+        std::string out;
+        for (int x = 1; x <= platform::TextScreen::COLS; ++x)
+            out.push_back(static_cast<char>(os.screen.at(x, y).ch));
+        out.erase(out.find_last_not_of(' ') + 1);
+        return out;
+    }
     std::vector<std::string> rows(int n) const {
         std::vector<std::string> out;
-        for (int y = 1; y <= n; ++y) out.push_back(pc.row_trimmed(y));
+        for (int y = 1; y <= n; ++y) out.push_back(row(y));
         return out;
     }
 };
