@@ -9,10 +9,11 @@
 // bachelor; Wren and Tobin, married to each other; Mira, married to the
 // built-in spouse Dorrivask), MARBARD.DAT and the drop file INFO.1. The
 // session is local, so everything shown lands on the screen model
-// (g.row(y)); remote() makes it an ANSI caller whose bytes are kept on the
-// fake line (g.transcript()).
+// (g.row(y), rows 1-24; row 25 is the status row's); remote() makes it an
+// ANSI caller whose bytes are kept on the fake line (g.transcript()).
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -51,9 +52,7 @@ inline PlayerRecord make_player(std::string name, std::uint8_t sex = 0,
     p.skill_class = 1;
     p.skill_level = {2, 0, 0};
     p.skill_uses = {1, 0, 0};
-    p.raw = {};
-    std::string bytes = encode_player(p);   // settle raw on the field values
-    return decode_player(bytes);
+    return decode_player(encode_player(p));   // raw settled on the field values
 }
 
 struct GameFixture {
@@ -83,7 +82,15 @@ struct GameFixture {
         pc.files.put(s.drop_path, "0\r\n3\r\n3\r\nFAIRY NO\r\n60\r\n0\r\nBRAM\r\nBRAMBLE\r\n"
                                   "0\r\n0\r\n0\r\n");
 
+        // The screen as start-up leaves it: text window rows 1-24 above the
+        // status row, local echo through the ANSI interpreter.
+        platform::TextScreen& screen = pc.os.screen;
+        platform::screen_window(screen, 1, 1, 80, 25);
+        platform::screen_clear(screen);
+        platform::screen_window(screen, 1, 1, 80, 24);
+        console::local_ansi_reset(door.con);
         console::DoorState& ds = door.con.door;
+        ds.ansi_local = true;
         ds.node_number = 1;
         ds.program_title = "The Forest Glombery v2.00";
         ds.program_name = ds.program_title;
@@ -99,10 +106,15 @@ struct GameFixture {
         ds.start_second = t.second;
     }
 
-    // An ANSI caller on the line instead of a local session.
+    // An ANSI caller on the line instead of a local session, through the
+    // internal driver on port 1.
     void remote() {
         door.con.door.local_mode = false;
-        door.port.state.open_ok = true;
+        std::array<comm::PortAddress, 4> table{};
+        comm::port_load_defaults(table);
+        comm::port_apply_addresses(door.port, table);
+        comm::port_select_internal(door.port);
+        comm::port_start(door.port, 1, 38400, 0);
     }
 
     void put_players(const std::vector<PlayerRecord>& players) {
@@ -128,6 +140,13 @@ struct GameFixture {
 
     void keys(std::string_view text) { pc.keyboard.type(text); }
     std::string row(int y) const { return pc.row_trimmed(y); }
+    std::uint8_t attr(int x, int y) const { return pc.os.screen.at(x, y).attr; }
+    // Rows 1-24, trimmed, one line each: for "was it shown" checks.
+    std::string screen_text() const {
+        std::string out;
+        for (int y = 1; y <= 24; ++y) out += row(y) + "\n";
+        return out;
+    }
 
     // What the caller received, with the ANSI sequences taken out.
     std::string transcript() const {

@@ -1,0 +1,99 @@
+#include "module/daily_files.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "module/testing/game_fixture.h"
+
+namespace module {
+namespace {
+
+using testing::GameFixture;
+
+struct Date { int year, month, day; };
+struct Caller { const char* name; int searches; };
+
+std::string daily_file(const std::vector<Caller>& callers) {
+    std::string out;
+    for (const Caller& c : callers)
+        out += encode_daily({c.name, static_cast<std::int8_t>(c.searches)});
+    return out;
+}
+
+std::string time_file(Date d) {
+    return encode_time({static_cast<std::uint16_t>(d.year), static_cast<std::uint16_t>(d.month),
+                        static_cast<std::uint16_t>(d.day)});
+}
+
+TEST(FindDailyRecord, DayCheckCases) {
+    const struct {
+        const char* what;
+        std::optional<Date> stored;                // GB2TIME.DAT, if any
+        std::optional<std::vector<Caller>> day;    // BERY2.DAT, if any
+        Date today;
+        bool new_day;
+        std::vector<Caller> after;
+        int index;
+    } cases[] = {
+        {"first run ever", {}, {}, {2003, 5, 9}, true, {{"BRAM", 75}}, 0},
+        {"second caller of the day", Date{2003, 5, 9}, std::vector<Caller>{{"WREN", 12}},
+         {2003, 5, 9}, false, {{"WREN", 12}, {"BRAM", 75}}, 1},
+        {"same caller again", Date{2003, 5, 9}, std::vector<Caller>{{"WREN", 12}, {"BRAM", 4}},
+         {2003, 5, 9}, false, {{"WREN", 12}, {"BRAM", 4}}, 1},
+        {"name compared with case", Date{2003, 5, 9}, std::vector<Caller>{{"bram", 4}},
+         {2003, 5, 9}, false, {{"bram", 4}, {"BRAM", 75}}, 1},
+        {"year change", Date{2002, 12, 31}, std::vector<Caller>{{"BRAM", 3}}, {2003, 1, 1}, true,
+         {{"BRAM", 75}}, 0},
+        {"clock set back", Date{2003, 1, 5}, std::vector<Caller>{{"BRAM", 3}}, {2002, 12, 6}, true,
+         {{"BRAM", 75}}, 0},
+        {"no new day", Date{2003, 5, 10}, std::vector<Caller>{{"BRAM", 3}}, {2003, 5, 9}, false,
+         {{"BRAM", 3}}, 0},
+        {"day file lost", Date{2003, 5, 9}, {}, {2003, 5, 9}, true, {{"BRAM", 75}}, 0},
+        {"empty day file counts as missing", Date{2003, 5, 9}, std::vector<Caller>{},
+         {2003, 5, 9}, true, {{"BRAM", 75}}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFixture g;
+        g.load_caller();
+        g.door.ses.daily = {};   // as at the start of a run
+        g.pc.clock.set(c.today.year, c.today.month, c.today.day, 9, 30);
+        if (c.stored) g.pc.files.put("/door/GB2TIME.DAT", time_file(*c.stored));
+        if (c.day) g.pc.files.put("/door/BERY2.DAT", daily_file(*c.day));
+
+        find_daily_record(g.door);
+
+        EXPECT_EQ(time_file(c.new_day ? c.today : *c.stored),
+                  g.pc.files.contents("/door/GB2TIME.DAT"));
+        EXPECT_EQ(daily_file(c.after), g.pc.files.contents("/door/BERY2.DAT"));
+        EXPECT_EQ(c.index, g.door.ses.daily_index);
+        EXPECT_EQ(c.after[c.index].searches, g.door.ses.daily.searches_left);
+        EXPECT_FALSE(g.pc.files.exists("/door/BERY2.DAX"));
+        EXPECT_FALSE(g.pc.files.exists("/door/GB2TIME.DAX"));
+    }
+}
+
+TEST(FindDailyRecord, FindsCallersPastTheFirst256) {
+    GameFixture g;
+    g.load_caller();
+    std::vector<Caller> day;
+    std::vector<std::string> names;
+    for (int i = 0; i < 300; ++i) names.push_back("CALLER " + std::to_string(i));
+    for (const std::string& n : names) day.push_back({n.c_str(), 75});
+    day.push_back({"BRAM", 9});
+    g.pc.files.put("/door/GB2TIME.DAT", time_file({2026, 12, 12}));
+    g.pc.files.put("/door/BERY2.DAT", daily_file(day));
+
+    find_daily_record(g.door);
+
+    EXPECT_EQ(300, g.door.ses.daily_index);
+    EXPECT_EQ(9, g.door.ses.daily.searches_left);
+    EXPECT_EQ(daily_file(day), g.pc.files.contents("/door/BERY2.DAT"));
+    // The search gives the processor away every 25 records.
+    EXPECT_GE(g.pc.waiter.calls, 12);
+}
+
+}  // namespace
+}  // namespace module
