@@ -2,23 +2,12 @@
 #include "platform/linux_line.h"
 
 #include <poll.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 
 namespace platform {
-
-namespace {
-
-bool same_terminal(int a, int b) {
-    struct stat sa, sb;
-    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
-    return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
-}
-
-}  // namespace
 
 void LinuxLine::start() {
     if (active) return;

@@ -12,7 +12,13 @@ void LinuxPlatform::start_local_console() {
     if (display.start()) display.present(os.screen);
 }
 
-void LinuxPlatform::start_remote_line() { line.start(); }
+void LinuxPlatform::start_remote_line() {
+    line.start();
+    // A BBS that runs doors on a pseudo-terminal may leave standard error
+    // on it too; the sysop's plain lines must not reach the caller.
+    if (same_terminal(display.log, line.in_fd) || same_terminal(display.log, line.out_fd))
+        display.log = -1;
+}
 
 void LinuxPlatform::restore() {
     line.stop();

@@ -34,6 +34,7 @@ struct LinuxPlatform {
     // drawn on it (when standard output is a terminal).
     void start_local_console();
     // A remote session: the caller's line on standard input and output.
+    // Plain lines stay off standard error when that is the caller's terminal.
     void start_remote_line();
     // Hands out what is gathered and gives the terminal back; idempotent.
     void restore();

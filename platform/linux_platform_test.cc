@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,10 +47,13 @@ ChildRun run_on_terminal(const std::function<void()>& body, struct termios* befo
         body();
         ::_exit(0);
     }
+    // The child's end wakes the poll through a pidfd; without one, look again
+    // every few milliseconds.
+    int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     char buf[16384];
     for (;;) {
-        struct pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, 100) > 0 && (p.revents & POLLIN)) {
+        struct pollfd p[2] = {{master, POLLIN, 0}, {pidfd, POLLIN, 0}};
+        if (::poll(p, pidfd >= 0 ? 2 : 1, pidfd >= 0 ? -1 : 5) > 0 && (p[0].revents & POLLIN)) {
             ssize_t n = ::read(master, buf, sizeof buf);
             if (n > 0) run.output.append(buf, static_cast<std::size_t>(n));
             if (react) react(master, run.output);
@@ -57,6 +61,7 @@ ChildRun run_on_terminal(const std::function<void()>& body, struct termios* befo
         }
         if (::waitpid(pid, &run.status, WNOHANG) == pid) break;
     }
+    if (pidfd >= 0) ::close(pidfd);
     ::tcgetattr(slave, &run.after);
     ::close(slave);
     ::close(master);
@@ -131,6 +136,23 @@ TEST(LinuxPlatform, TerminalIsRestoredOnEveryEnd) {
         EXPECT_NE(std::string::npos, run.output.find("Glombery"));
         expect_restored(run, before);
     }
+}
+
+TEST(LinuxPlatform, RemoteSessionSendsOnlyTheCallersBytes) {
+    struct termios before;
+    ChildRun run = run_on_terminal([] {
+        ::dup2(1, 2);   // standard error on the caller's terminal too
+        LinuxPlatform pc;
+        pc.start_remote_line();
+        screen_write(pc.os.screen, "local only");
+        pc.os.line.write("to the caller\n");
+        flush_output(pc.os);
+        pc.display.plain_line("sysop's log line");
+        pc.restore();
+    }, &before);
+    EXPECT_EQ("to the caller\n", run.output);   // raw: no CR added
+    EXPECT_EQ(before.c_lflag, run.after.c_lflag);
+    EXPECT_EQ(before.c_oflag, run.after.c_oflag);
 }
 
 TEST(LinuxPlatform, KeysFromTheTerminalReachTheKeyboard) {

@@ -57,7 +57,8 @@ void restore_slot(GuardSlot& g) {
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
-    if (g.has_termios) ::tcsetattr(g.fd, TCSAFLUSH, &g.saved);
+    // TCSANOW: this path must not wait for a terminal that is not reading.
+    if (g.has_termios) ::tcsetattr(g.fd, TCSANOW, &g.saved);
 }
 
 void on_end_signal(int sig) {

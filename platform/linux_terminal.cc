@@ -3,6 +3,7 @@
 #include "platform/linux_terminal.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -132,6 +133,12 @@ void raw_mode_leave(RawMode& raw) {
     ::tcsetattr(raw.fd, TCSAFLUSH, &raw.saved);
 }
 
+bool same_terminal(int a, int b) {
+    struct stat sa, sb;
+    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
+    return S_ISCHR(sa.st_mode) && S_ISCHR(sb.st_mode) && sa.st_rdev == sb.st_rdev;
+}
+
 char32_t cp437_to_unicode(std::uint8_t ch) { return CP437[ch]; }
 
 int cp437_from_unicode(char32_t cp) {
@@ -164,11 +171,13 @@ void render_frame(const TextScreen& now, TerminalFrame& shown, std::string& out)
         return;
 
     if (full) {
+        // Clear first: after a resize the terminal may show more than 80x25.
+        out += "\x1b[0m\x1b[2J";
         shown.sgr_attr = -1;
         shown.cursor_x = shown.cursor_y = 0;
     }
     const bool hide_while_drawing = shown.cursor_visible || full;
-    std::size_t start = out.size();
+    const std::size_t start = out.size();
     for (int y = 1; y <= TextScreen::ROWS; ++y) {
         for (int x = 1; x <= TextScreen::COLS; ++x) {
             std::size_t i = static_cast<std::size_t>((y - 1) * TextScreen::COLS + (x - 1));

@@ -34,6 +34,8 @@ struct RawMode {
 bool raw_mode_enter(RawMode& raw, int fd, bool output_too, std::string_view leave = {});
 // Restores the saved settings; does nothing when not in raw mode.
 void raw_mode_leave(RawMode& raw);
+// True when a and b are the same terminal device.
+bool same_terminal(int a, int b);
 
 // The Unicode code point of a code page 437 byte, as the PC draws it
 // (0x01-0x1F and 0x7F are the PC's pictures, 0x00 a blank).
