@@ -1,0 +1,243 @@
+// velmsetup on a real terminal: tmux runs it in a pane of 80x25, keys are
+// sent as a sysop would type them, and the files it leaves, its exit status
+// and the terminal afterwards are checked. Skipped when tmux or the built
+// program is missing.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace setup {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string shell_quoted(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += (c == '\'') ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string run_output(const std::string& cmd) {
+    std::string out;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string velmsetup_path() {
+    const char* dir = std::getenv("GLOMBERY_BUILD_DIR");
+    return std::string(dir ? dir : GLOMBERY_BUILD_DIR) + "/velmsetup";
+}
+
+// A module directory beside a host directory, and a private tmux server
+// whose one pane runs velmsetup there.
+class TerminalRun {
+public:
+    TerminalRun() {
+        char tmpl[] = "/tmp/velmsetup-term-XXXXXX";
+        root = ::mkdtemp(tmpl);
+        socket = "velmsetup-test-" + std::to_string(::getpid());
+        fs::create_directories(root / "mod");
+        fs::create_directories(root / "host");
+    }
+    ~TerminalRun() {
+        std::system(("tmux -L " + socket + " kill-server >/dev/null 2>&1").c_str());
+        std::error_code ec;
+        fs::remove_all(root, ec);
+    }
+
+    fs::path mod() const { return root / "mod"; }
+    fs::path host() const { return root / "host"; }
+
+    // Starts velmsetup in the pane; the shell around it records the
+    // terminal's settings before and after, and the exit status.
+    bool start() {
+        fs::copy_file(velmsetup_path(), mod() / "velmsetup");
+        std::string script =
+            "stty -g >stty.before; ./velmsetup 2>stderr.txt; echo $? >exit.status; "
+            "stty -g >stty.tmp; mv stty.tmp stty.after; exec sleep 600";
+        std::string cmd = "tmux -L " + socket + " -f /dev/null new-session -d -x 80 -y 25 -c " +
+                          shell_quoted(mod().string()) + " " + shell_quoted("sh -c " + shell_quoted(script));
+        return std::system(cmd.c_str()) == 0;
+    }
+    void keys(const std::string& literal) {
+        std::system(("tmux -L " + socket + " send-keys -l " + shell_quoted(literal)).c_str());
+    }
+    void enter() { std::system(("tmux -L " + socket + " send-keys Enter").c_str()); }
+    std::string pane() { return run_output("tmux -L " + socket + " capture-pane -p"); }
+    std::string pane_format(const std::string& f) {
+        return run_output("tmux -L " + socket + " display-message -p " + shell_quoted(f));
+    }
+
+    // Waits (real time: a real program is running) until the pane shows
+    // the text.
+    bool wait_for(const std::string& text) {
+        return wait_until([&] { return pane().find(text) != std::string::npos; });
+    }
+    bool wait_for_exit() {
+        return wait_until([&] { return fs::exists(mod() / "stty.after"); });
+    }
+
+private:
+    template <class F>
+    bool wait_until(F done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return done();
+    }
+
+    fs::path root;
+    std::string socket;
+};
+
+bool can_run() {
+    if (std::system("tmux -V >/dev/null 2>&1") != 0) return false;
+    return fs::exists(velmsetup_path());
+}
+
+std::string crlf(std::initializer_list<std::string> lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\r\n";
+    return out;
+}
+
+#define WAIT_FOR(run, text) ASSERT_TRUE((run).wait_for(text)) << (run).pane()
+
+TEST(VelmsetupTerminal, ConfiguresInstallsUninstallsAndResets) {
+    if (!can_run()) GTEST_SKIP() << "tmux or " << velmsetup_path() << " missing";
+    TerminalRun t;
+    std::ofstream(t.host() / "VELM.EXE") << "MZ";
+    std::ofstream(t.host() / "LogNow.txt", std::ios::binary) << "`2 Old news.\r\n";
+    ASSERT_TRUE(t.start());
+
+    const std::string menu_prompt = "(Q)uit Forest Glombery Setup\n\n  Your choice [Q]>>>--->";
+    WAIT_FOR(t, menu_prompt);
+    t.keys("c");
+    WAIT_FOR(t, "Configuration Menu:");
+    t.keys("1");
+    WAIT_FOR(t, "Path to VELM files (EX C:\\Internet\\Velm\\)?");
+    t.keys(t.host().string() + "x");
+    t.keys("\x7f");    // Backspace, as the terminal sends it
+    t.enter();
+    WAIT_FOR(t, "(1) Path to VELM:  " + t.host().string() + "/");
+    t.keys("2");
+    WAIT_FOR(t, "What is your BBS's name?");
+    t.keys("Pine Board");
+    t.enter();
+    WAIT_FOR(t, "BBS/web-site name:  Pine Board");
+    t.keys("3");
+    WAIT_FOR(t, "What is your REAL FIRST name?");
+    t.keys("Ada");
+    t.enter();
+    WAIT_FOR(t, "What is your REAL LAST name?");
+    t.keys("Lane");
+    t.enter();
+    WAIT_FOR(t, "Sysop's real name:  Ada Lane");
+    t.keys("s");
+    WAIT_FOR(t, menu_prompt);
+    EXPECT_EQ(crlf({t.host().string() + "/", "Pine Board", "Ada", "Lane", ""}),
+              read_file(t.mod() / "GLOMBERY.CFG"));
+
+    t.keys("i");
+    WAIT_FOR(t, "Installation Finished!\n\n<MoRE>");
+    const std::string run_line = t.mod().string() + "/GLOMBERY.EXE *";
+    const std::string title = "`$T`%he `$F`!orest `$G`%lombery `%v2.00";
+    EXPECT_EQ(crlf({run_line, title}), read_file(t.host() / "3RDPARTY.DAT"));
+    t.keys("x");
+    WAIT_FOR(t, menu_prompt);
+
+    t.keys("u");
+    WAIT_FOR(t, "Please be patient!\nDone!\n<MoRE>");
+    t.keys("x");
+    WAIT_FOR(t, menu_prompt);
+
+    t.keys("r");
+    WAIT_FOR(t, "Press ESC to abort, any Other key to start.");
+    t.keys("x");
+    WAIT_FOR(t, "Reset process completed.\n\n<MoRE>");
+    t.keys("x");
+    WAIT_FOR(t, menu_prompt);
+
+    t.keys("q");
+    ASSERT_TRUE(t.wait_for_exit()) << t.pane();
+
+    EXPECT_EQ("0\n", read_file(t.mod() / "exit.status"));
+    EXPECT_EQ(crlf({t.host().string() + "/", "Pine Board", "Ada", "Lane", ""}),
+              read_file(t.mod() / "GLOMBERY.CFG"));
+    EXPECT_EQ("", read_file(t.host() / "3RDPARTY.DAT"));
+    EXPECT_FALSE(fs::exists(t.host() / "Checking.$av"));
+    EXPECT_EQ(crlf({"`2 Old news.",
+                    "`0  `0A rustic, old `#Forest Glombery `0was discovered outside of Town today.",
+                    "`.                                `2-`0=`2-`0=`2-`0=`2-",
+                    "`0  `0The mysterious `%Forest Glombery `0has vanished!`0.",
+                    "`.                                `2-`0=`2-`0=`2-`0=`2-"}),
+              read_file(t.host() / "LogNow.txt"));
+    std::time_t now = std::time(nullptr);
+    std::tm today{};
+    ::localtime_r(&now, &today);
+    const std::string date = read_file(t.mod() / "GB2TIME.DAT");
+    ASSERT_EQ(6u, date.size());
+    auto word = [&](int i) {
+        return static_cast<unsigned char>(date[i]) | (static_cast<unsigned char>(date[i + 1]) << 8);
+    };
+    EXPECT_EQ(today.tm_year + 1900, word(0));
+    EXPECT_EQ(today.tm_mon + 1, word(2));
+    EXPECT_EQ(today.tm_mday, word(4));
+
+    // The terminal is as it was: settings, main screen, cursor shown; the
+    // closing screen stays on it.
+    EXPECT_EQ(read_file(t.mod() / "stty.before"), read_file(t.mod() / "stty.after"));
+    EXPECT_EQ("0\n", t.pane_format("#{alternate_on}"));
+    EXPECT_EQ("1\n", t.pane_format("#{cursor_flag}"));
+    EXPECT_NE(std::string::npos,
+              t.pane().find("VelmSETUP v1.00 for The Forest Glombery v2.00 IGM\n"
+                            "  v2.00 Released on:  April 03, 2003\n"));
+}
+
+TEST(VelmsetupTerminal, AFailedFileOperationEndsWithItsErrorNumber) {
+    if (!can_run()) GTEST_SKIP() << "tmux or " << velmsetup_path() << " missing";
+    TerminalRun t;
+    // A directory where the configuration file belongs cannot be written.
+    fs::create_directories(t.mod() / "GLOMBERY.CFG");
+    ASSERT_TRUE(t.start());
+    WAIT_FOR(t, "Your choice [Q]>>>--->");
+    t.keys("c");
+    t.keys("s");
+    ASSERT_TRUE(t.wait_for_exit()) << t.pane();
+
+    const std::string report = read_file(t.mod() / "stderr.txt");
+    const std::string status = read_file(t.mod() / "exit.status");
+    ASSERT_FALSE(status.empty());
+    EXPECT_NE("0\n", status);
+    EXPECT_EQ(0u, report.find("Runtime error " + status.substr(0, status.size() - 1) + " at "))
+        << report;
+    EXPECT_EQ(read_file(t.mod() / "stty.before"), read_file(t.mod() / "stty.after"));
+    EXPECT_EQ("0\n", t.pane_format("#{alternate_on}"));
+}
+
+}  // namespace
+}  // namespace setup
