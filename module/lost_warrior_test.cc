@@ -1,0 +1,138 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "module/events.h"
+#include "module/game_ops.h"
+#include "module/testing/events_fixture.h"
+
+namespace module {
+namespace {
+
+using testing::crlf_lines;
+using testing::EventsFixture;
+
+const char* const RULE = "`0-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
+const char* const CLOSING = "`%   -=-=-=-   -=-=-=   -=-=-=-   -=-=-=- ";
+const char* const SEPARATOR_25 = "`.                         `2-`0=`2-`0=`2-`0=`2-";
+
+TEST(LostWarrior, AnUnmarriedManWithCleanModeOffSpendsARomanticNight) {
+    EventsFixture f;
+    f.play(event_lost_warrior, "Y");
+    EXPECT_TRUE(f.shows("  \"Hail, Warrior!  My name is Jasmine, she says."));
+    EXPECT_TRUE(f.shows("You look at Jasmine, and your eyes wander over her gorgeous curves.  Wow!"));
+    EXPECT_TRUE(f.shows("  Will you help her out?  [Y/n] Y"));
+    EXPECT_TRUE(f.shows("  You tell Jasmine the way out of the Forest.  \"Oh, thank you,"));
+    EXPECT_TRUE(f.shows("   You can't wait for that encounter with the beautiful Jasmine!"));
+    EXPECT_EQ(crlf_lines({
+                  "`2",
+                  "`#     Romantic Inn Encounter!",
+                  RULE,
+                  "`#  Later that evening, you arrive at Jasmine's room back at the Inn.",
+                  "  `#You quickly open the door, and there stands `@Jasmine `%Nude!",
+                  "",
+                  "`#  You follow her to the bed, where she slowly undresses you...",
+                  "`#  You and `@Jasmine `#make passionate love for several hours!",
+                  "",
+                  "`$  You `#GAIN `0221 `$Experience points!",
+                  "`$  You `#GAIN `$1 Lay point!",
+                  CLOSING,
+                  "",
+              }),
+              f.file("MAIL0.dat"));
+    EXPECT_EQ(1, f.player().lays);
+    EXPECT_EQ(3400 + 221, f.player().experience);
+    // No news file yet: the entry starts one rather than ending the game.
+    EXPECT_EQ(crlf_lines({"`$  Bram `%got laid by `!Lost Warrior `@Jasmine `%at the Inn.`% ",
+                          SEPARATOR_25}),
+              f.file("LogNow.txt"));
+    EXPECT_FALSE(f.has_file("MAIL0.daX"));
+    EXPECT_FALSE(f.has_file("LogNow.txX"));
+}
+
+TEST(LostWarrior, AWomanWithCleanModeOnChatsAtASmallTable) {
+    EventsFixture f;
+    f.load_caller(3);   // Mira
+    f.door.ses.drop.clean_mode = true;
+    f.pc.files.put(std::string(f.HOST_DIR) + "LogNow.txt", "");
+    f.play(event_lost_warrior, "Y");
+    EXPECT_TRUE(f.shows("  \"Hail, Warrior!  My name is David, he says."));
+    EXPECT_TRUE(f.shows("You look at David, a handsome, strong warrior.  He is surely a gentleman."));
+    EXPECT_TRUE(f.shows("  Will you help him out?  [Y/n] Y"));
+    EXPECT_TRUE(f.shows("   You can't wait for that encounter with the handsome David!"));
+    EXPECT_EQ(crlf_lines({
+                  "`2",
+                  "`#     Clean Inn Encounter!",
+                  RULE,
+                  "`#  Later that evening, you arrive at David's room back at the Inn.",
+                  "  `#You quickly open the door, and there stands `@David `#waiting.",
+                  "  `#for you.  `$You sit down beside `$him `$at a small table.",
+                  "",
+                  "`!  You spend the night chatting with `0David `!about the `@Morvath`2.",
+                  "",
+                  "`$  You `#GAIN `0221 `$Experience points!",
+                  CLOSING,
+                  "",
+              }),
+              f.file("MAIL3.dat"));
+    EXPECT_EQ(0, f.player().lays);
+    EXPECT_EQ(crlf_lines({"`$ Mira `%met the `!Lost Warrior `@David `%at the Inn.`% ", SEPARATOR_25}),
+              f.file("LogNow.txt"));
+}
+
+TEST(LostWarrior, AMarriedCharacterRemembersTheSpouse) {
+    EventsFixture f;
+    f.door.game.spouse_name = "Quenna";
+    f.pc.files.put(std::string(f.HOST_DIR) + "MAIL0.dat", "`2 An older letter\r\n");
+    f.play(event_lost_warrior, "Y");
+    EXPECT_TRUE(f.shows("You look at Jasmine, and your eyes wander over her gorgeous curves.  Wow!"));
+    EXPECT_EQ(crlf_lines({
+                  "`2 An older letter",
+                  "`2",
+                  "`#     Romantic Inn Encounter!",
+                  RULE,
+                  "`#  Later that evening, you arrive at Jasmine's room back at the Inn.",
+                  "  `#You quickly open the door, and there stands `@Jasmine `#waiting.",
+                  "  `#for you.  `$You sit down beside `$her `$on the nearby bed.",
+                  "",
+                  "`#  You begin to kiss, but then you remember `$Quenna`#, your spouse.",
+                  "`!  You spend the night chatting with `0Jasmine `!about the `@Morvath`2.",
+                  "",
+                  "`$  You `#GAIN `0221 `$Experience points!",
+                  CLOSING,
+                  "",
+              }),
+              f.file("MAIL0.dat"));
+    EXPECT_EQ(0, f.player().lays);
+    EXPECT_EQ(crlf_lines({"`$ Bram `%met the `!Lost Warrior `@Jasmine `%at the Inn.`% ", SEPARATOR_25}),
+              f.file("LogNow.txt"));
+}
+
+TEST(LostWarrior, ExperienceGainIsCappedAt60000) {
+    const struct { std::int32_t experience, gain; } cases[] = {
+        {1000000, 60000}, {0, 1}, {1999990000, 10000}, {2000000000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.experience);
+        EventsFixture f;
+        f.player().experience = c.experience;
+        f.play(event_lost_warrior, "Y");
+        EXPECT_NE(std::string::npos,
+                  f.file("MAIL0.dat").find("`$  You `#GAIN `0" + format_number(c.gain) +
+                                           " `$Experience points!\r\n"));
+        EXPECT_EQ(c.experience + c.gain, f.player().experience);
+    }
+}
+
+TEST(LostWarrior, RunningAwayChangesNothing) {
+    EventsFixture f;
+    const std::string before = encode_player(f.player());
+    f.play(event_lost_warrior, "N");
+    EXPECT_TRUE(f.shows(" You run away, as fast as you can!  Scare-dy-cat!"));
+    EXPECT_EQ(before, encode_player(f.player()));
+    EXPECT_FALSE(f.has_file("MAIL0.dat"));
+    EXPECT_FALSE(f.has_file("LogNow.txt"));
+}
+
+}  // namespace
+}  // namespace module
