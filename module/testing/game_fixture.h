@@ -76,6 +76,7 @@ struct GameFixture {
         s.drop.player_record_number = 0;
         s.drop.line3_text = "3";
         s.drop.line6_text = "0";
+        s.drop.line12_text = "NOT READ";    // INFO.1 has eleven lines
         put_players({make_player("Bram"), make_player("Wren", 5, 2), make_player("Tobin", 0, 1),
                      make_player("Mira", 5)});
         pc.files.put(std::string(HOST_DIR) + "MARBARD.DAT", "3\r\n");
