@@ -1,0 +1,205 @@
+// The emulated PC's serial hardware: the 8250 register model, the 8259
+// pair and interrupt delivery, as a driver sees them through port I/O.
+#include <gtest/gtest.h>
+
+#include "platform/pc_machine.h"
+#include "platform/testing/fake_line.h"
+
+namespace platform {
+namespace {
+
+using testing::FakeLine;
+
+constexpr std::uint16_t COM1 = 0x3F8;
+
+struct Machine {
+    FakeLine line;
+    PcMachine pc{line};
+    std::vector<std::uint8_t> handled;      // IIR seen by each delivery
+
+    Machine() {
+        pc_fit_serial(pc, COM1, 4);
+        pc_connect_line(pc, COM1);
+    }
+    std::uint8_t in(std::uint16_t offset) { return pc_in(pc, COM1 + offset); }
+    void out(std::uint16_t offset, std::uint8_t v) { pc_out(pc, COM1 + offset, v); }
+    // A handler on `vector` that notes the IIR, takes a byte when there is
+    // one and ends the interrupt.
+    void install(std::uint8_t vector, bool slave = false) {
+        FarPtr entry = cpu_add_code(pc.cpu, [this, slave](Registers&) {
+            std::uint8_t iir = in(UART_IIR);
+            handled.push_back(iir);
+            if (iir == 0x04) in(UART_RBR);
+            pc_out(pc, PIC_MASTER, PIC_EOI);
+            if (slave) pc_out(pc, PIC_SLAVE, PIC_EOI);
+        });
+        cpu_set_vector(pc.cpu, vector, entry);
+    }
+};
+
+TEST(PcBus, AnAddressWithNoDeviceReadsFF) {
+    Machine m;
+    for (std::uint16_t port : {0x000, 0x006, 0x2F8, 0x2FE, 0x3E8, 0x400, 0xFFFF}) {
+        SCOPED_TRACE(port);
+        pc_out(m.pc, port, 0x12);
+        EXPECT_EQ(0xFF, pc_in(m.pc, port));
+    }
+}
+
+TEST(Uart8250, DivisorLatchSharesTheFirstTwoOffsets) {
+    Machine m;
+    m.out(UART_IER, 0x05);
+    m.out(UART_LCR, 0x83);
+    m.out(UART_RBR, 0x34);
+    m.out(UART_IER, 0x12);
+    EXPECT_EQ(0x34, m.in(UART_RBR));
+    EXPECT_EQ(0x12, m.in(UART_IER));
+    m.out(UART_LCR, 0x03);
+    EXPECT_EQ(0x1234, m.pc.serial[0].uart.divisor);
+    EXPECT_EQ(0x05, m.in(UART_IER));
+    EXPECT_EQ("", m.line.sent);
+}
+
+TEST(Uart8250, IdentifiesInterruptsByPriority) {
+    Machine m;
+    Uart8250& u = m.pc.serial[0].uart;
+    m.in(UART_MSR);                                // the carrier's deltas seen
+    EXPECT_EQ(0x01, m.in(UART_IIR));
+    m.out(UART_IER, 0x0F);                         // transmit empty raised
+    m.line.up = false;                             // modem status change
+    m.line.send_from_caller("a");                  // data
+    u.lsr |= LSR_OE;                               // line status
+    EXPECT_EQ(0x06, m.in(UART_IIR));
+    EXPECT_EQ(LSR_OE | LSR_DR | LSR_THRE | LSR_TEMT, m.in(UART_LSR));
+    EXPECT_EQ(0x04, m.in(UART_IIR));
+    EXPECT_EQ('a', m.in(UART_RBR));
+    EXPECT_EQ(0x02, m.in(UART_IIR));               // and reading it cleared it
+    EXPECT_EQ(0x00, m.in(UART_IIR));
+    EXPECT_EQ(MSR_DCTS | MSR_DDSR | MSR_DDCD, m.in(UART_MSR));
+    EXPECT_EQ(0x01, m.in(UART_IIR));
+    EXPECT_EQ(0x00, m.in(UART_MSR));
+}
+
+TEST(Uart8250, TransmitsAtOnceAndRaisesTransmitEmptyAgain) {
+    Machine m;
+    m.out(UART_IER, IER_THRE);
+    EXPECT_EQ(0x02, m.in(UART_IIR));
+    EXPECT_EQ(0x01, m.in(UART_IIR));
+    m.out(UART_RBR, 'Z');
+    EXPECT_EQ("Z", m.line.sent);
+    EXPECT_EQ(LSR_THRE | LSR_TEMT, m.in(UART_LSR) & (LSR_THRE | LSR_TEMT));
+    EXPECT_EQ(0x02, m.in(UART_IIR));
+    // Turning the transmit interrupt off and on raises it again.
+    m.out(UART_IER, 0);
+    m.out(UART_IER, IER_THRE);
+    EXPECT_EQ(0x02, m.in(UART_IIR));
+}
+
+TEST(Uart8250, ModemStatusFollowsTheLine) {
+    Machine m;
+    EXPECT_EQ(MSR_DCD | MSR_DSR | MSR_CTS | MSR_DDCD | MSR_DDSR | MSR_DCTS, m.in(UART_MSR));
+    EXPECT_EQ(MSR_DCD | MSR_DSR | MSR_CTS, m.in(UART_MSR));
+    m.line.up = false;
+    EXPECT_EQ(MSR_DDCD | MSR_DDSR | MSR_DCTS, m.in(UART_MSR));
+    // A card the line is not connected to has no carrier.
+    pc_fit_serial(m.pc, 0x2F8, 3);
+    EXPECT_EQ(0, pc_in(m.pc, 0x2F8 + UART_MSR) & MSR_DCD);
+}
+
+TEST(Uart8250, TakesTheNextByteOnlyWhenTheBufferIsFree) {
+    Machine m;
+    m.line.send_from_caller("ab");
+    pc_service(m.pc);
+    EXPECT_EQ(1u, m.line.available());
+    EXPECT_EQ('a', m.in(UART_RBR));
+    EXPECT_EQ(LSR_DR, m.in(UART_LSR) & LSR_DR);
+    EXPECT_EQ('b', m.in(UART_RBR));
+    EXPECT_EQ(0, m.in(UART_LSR) & LSR_DR);
+}
+
+TEST(Pic8259, DeliversOnlyUnmaskedWithInterruptsEnabledAndOnePerEdge) {
+    Machine m;
+    m.install(0x0C);
+    m.out(UART_IER, IER_DATA);
+    m.out(UART_MCR, MCR_DTR | MCR_RTS | MCR_OUT2);
+    pc_out(m.pc, PIC_MASTER + 1, 0xFF);
+
+    m.line.send_from_caller("x");
+    pc_service(m.pc);
+    EXPECT_TRUE(m.handled.empty());              // masked: latched, not delivered
+    EXPECT_EQ(0x10, pc_in(m.pc, PIC_MASTER));    // IRR
+
+    pc_disable_interrupts(m.pc);
+    pc_out(m.pc, PIC_MASTER + 1, 0xEF);
+    EXPECT_TRUE(m.handled.empty());              // the processor has them off
+    pc_enable_interrupts(m.pc);
+    EXPECT_EQ((std::vector<std::uint8_t>{0x04}), m.handled);
+    EXPECT_EQ(0, m.pc.master.isr);
+    pc_service(m.pc);
+    EXPECT_EQ(1u, m.handled.size());
+}
+
+TEST(Pic8259, WithoutOut2TheUartDoesNotInterrupt) {
+    Machine m;
+    m.install(0x0C);
+    pc_out(m.pc, PIC_MASTER + 1, 0xEF);
+    m.out(UART_IER, IER_DATA);
+    m.out(UART_MCR, MCR_DTR | MCR_RTS);
+    m.line.send_from_caller("x");
+    pc_service(m.pc);
+    EXPECT_TRUE(m.handled.empty());
+}
+
+TEST(Pic8259, SlaveInterruptsPassThroughTheCascade) {
+    Machine m;
+    pc_fit_serial(m.pc, COM1, 9);
+    m.install(0x71, true);
+    m.out(UART_IER, IER_DATA);
+    m.out(UART_MCR, MCR_OUT2);
+    pc_out(m.pc, PIC_MASTER + 1, 0xFF);
+    pc_out(m.pc, PIC_SLAVE + 1, 0xFD);
+    m.line.send_from_caller("x");
+    pc_service(m.pc);
+    EXPECT_TRUE(m.handled.empty());              // the cascade is masked
+    pc_out(m.pc, PIC_MASTER + 1, 0xFB);
+    EXPECT_EQ((std::vector<std::uint8_t>{0x04}), m.handled);
+    EXPECT_EQ(0, m.pc.master.isr);
+    EXPECT_EQ(0, m.pc.slave.isr);
+}
+
+TEST(Pic8259, AnInterruptInServiceHoldsBackTheNextUntilItsEnd) {
+    Pic8259 pic;
+    pic.imr = 0;
+    pic_set_line(pic, 4, true);
+    pic_set_line(pic, 3, true);
+    EXPECT_EQ(3, pic_pending(pic));
+    pic_acknowledge(pic, 3);
+    EXPECT_EQ(-1, pic_pending(pic));
+    pic_write(pic, 0, PIC_EOI);
+    EXPECT_EQ(4, pic_pending(pic));
+    // A level that stays high is no new request.
+    pic_acknowledge(pic, 4);
+    pic_write(pic, 0, PIC_EOI);
+    pic_set_line(pic, 4, true);
+    EXPECT_EQ(-1, pic_pending(pic));
+}
+
+TEST(SoftInt, VectorsHoldFarPointersAndUnusedOnesReturnAtOnce) {
+    Machine m;
+    Registers r;
+    r.ax = 0x1234;
+    pc_int(m.pc, 0x60, r);
+    EXPECT_EQ(0x1234, r.ax);
+    EXPECT_EQ(DUMMY_IRET, cpu_get_vector(m.pc.cpu, 0x60));
+
+    FarPtr entry = cpu_add_code(m.pc.cpu, [](Registers& regs) { regs.ax = 0x5678; });
+    cpu_set_vector(m.pc.cpu, 0x60, entry);
+    EXPECT_EQ(entry.offset, m.pc.cpu.memory.read_word({0, 0x180}));
+    EXPECT_EQ(entry.segment, m.pc.cpu.memory.read_word({0, 0x182}));
+    pc_int(m.pc, 0x60, r);
+    EXPECT_EQ(0x5678, r.ax);
+    EXPECT_TRUE(m.pc.cpu.interrupts_enabled);
+}
+
+}  // namespace
+}  // namespace platform
