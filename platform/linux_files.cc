@@ -130,7 +130,8 @@ ResolvedPath resolve_path(const std::string& path) {
 }
 
 bool LinuxFiles::can_read(const std::string& path) {
-    int fd = open_resolved(path, O_RDONLY, DOS_FILE_NOT_FOUND);
+    // O_NONBLOCK: opening a FIFO someone left in the way must not hang.
+    int fd = open_resolved(path, O_RDONLY | O_NONBLOCK, DOS_FILE_NOT_FOUND);
     if (fd < 0) return false;
     struct stat st;
     bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,7 @@ struct GuardSlot {
     bool has_termios = false;
     struct termios saved {};
     char leave[LEAVE_MAX] = {};
-    std::size_t leave_len = 0;
+    volatile std::size_t leave_len = 0;
 };
 
 // The process-wide state described in the header. Nothing else in the
@@ -149,6 +150,7 @@ int terminal_guard_hold(int fd, const struct termios* saved, std::string_view le
         g.has_termios = saved != nullptr;
         if (saved) g.saved = *saved;
         g.leave_len = 0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         g.held = 1;
         terminal_guard_set_leave(i, leave);
         return i;
@@ -162,7 +164,8 @@ void terminal_guard_set_leave(int slot, std::string_view leave) {
     // Shrink first, so a signal in between never writes a half-copied text.
     g.leave_len = 0;
     std::size_t n = leave.size() < LEAVE_MAX ? leave.size() : LEAVE_MAX;
-    std::memcpy(g.leave, leave.data(), n);
+    if (n) std::memcpy(g.leave, leave.data(), n);
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     g.leave_len = n;
 }
 

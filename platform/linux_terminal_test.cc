@@ -35,7 +35,7 @@ TEST(Cp437, EveryByteHasItsOwnPrintableGlyph) {
         EXPECT_TRUE(cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0)) << "a control";
         EXPECT_EQ(static_cast<long>(cp), decode_utf8(cp437_utf8(static_cast<std::uint8_t>(b))));
         EXPECT_TRUE(seen.insert(cp).second) << "two bytes share a glyph";
-        if (b != 0) EXPECT_EQ(b, cp437_from_unicode(cp));
+        EXPECT_EQ(b, cp437_from_unicode(cp));
     }
     EXPECT_EQ(-1, cp437_from_unicode(0x20AC));   // the euro sign has no byte
 }
