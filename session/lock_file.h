@@ -19,8 +19,11 @@ namespace session {
 // A lock still there this long after a node began to wait for it is taken
 // over: 55 ticks of the 18.2 Hz PC timer.
 constexpr std::int64_t LOCK_STALE_MS = 3022;
-// The pause between two looks at a lock that is held: well under a tick.
-constexpr int LOCK_POLL_MS = 5;
+// The pause between two looks at a lock that is held: well under a tick,
+// and short, so that a waiter finds the moment a busy owner gives the lock
+// back before it takes it again (with longer pauses a waiter was seen to
+// miss it for seconds under load, and then break the lock as stale).
+constexpr int LOCK_POLL_MS = 1;
 
 // The lock's name for a protected path.
 std::string lock_name(const std::string& path);
