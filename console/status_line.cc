@@ -44,31 +44,29 @@ void close_status_row(Console& c, const SavedConsole& saved) {
     show_cursor(c);
 }
 
-// Clears the status row from column x and writes text there, cut at the
-// right edge; the cursor ends after the text.
-void status_field(Console& c, int x, std::string_view text) {
+// Puts text into the status row from column x, cell by cell, cut at the
+// right edge.
+void put_status_text(Console& c, int x, std::string_view text) {
     platform::TextScreen& s = c.os.screen;
-    int row = c.door.screen_rows;
-    platform::screen_goto(s, x, row);
-    platform::screen_clear_eol(s);
     for (char ch : text) {
-        if (x > platform::TextScreen::COLS) break;
-        s.at(x++, row) = platform::Cell{static_cast<std::uint8_t>(ch), s.attr};
+        if (x >= 1 && x <= platform::TextScreen::COLS)
+            s.at(x, c.door.screen_rows) = platform::Cell{static_cast<std::uint8_t>(ch), s.attr};
+        ++x;
     }
-    s.cursor_x = std::min(x, static_cast<int>(platform::TextScreen::COLS));
+}
+
+// Clears the status row from column x to its end, then writes text there.
+void status_field(Console& c, int x, std::string_view text) {
+    platform::screen_goto(c.os.screen, x, c.door.screen_rows);
+    platform::screen_clear_eol(c.os.screen);
+    put_status_text(c, x, text);
 }
 
 void draw_name_and_title(Console& c) {
     const DoorState& d = c.door;
     status_field(c, 1, d.user_first_name + " " + d.user_last_name);
     std::string title = d.program_title + " - Node " + std::to_string(d.node_number);
-    int x = 40 - static_cast<int>(title.size()) / 2;
-    platform::TextScreen& s = c.os.screen;
-    for (char ch : title) {
-        if (x >= 1 && x <= platform::TextScreen::COLS)
-            s.at(x, d.screen_rows) = platform::Cell{static_cast<std::uint8_t>(ch), s.attr};
-        ++x;
-    }
+    put_status_text(c, 40 - static_cast<int>(title.size()) / 2, title);
 }
 
 // The displayed count-down: minutes, and seconds from 60 down to 1.
