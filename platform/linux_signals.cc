@@ -126,9 +126,9 @@ void signals_install() {
 
 int signals_wake_fd() { return state.pipe_read; }
 
-SignalEvents signals_take() {
+SignalEvents signals_take(bool woken) {
     SignalEvents ev;
-    if (state.pipe_read >= 0) {
+    if (woken && state.pipe_read >= 0) {
         char buf[64];
         while (::read(state.pipe_read, buf, sizeof buf) > 0) {
         }

@@ -32,8 +32,9 @@ struct SignalEvents {
 void signals_install();
 // The read end of the self-pipe (-1 before signals_install).
 int signals_wake_fd();
-// The events since the last call; clears them and drains the self-pipe.
-SignalEvents signals_take();
+// The events since the last call, and clears them. `woken`: poll found the
+// self-pipe readable, so it is drained first (otherwise no system call).
+SignalEvents signals_take(bool woken);
 
 // Remembers fd's settings to restore, and bytes to write to it before;
 // returns a slot for terminal_guard_release (-1 when all slots are taken).

@@ -10,8 +10,11 @@ namespace platform {
 
 void LinuxWaiter::wait_input(int timeout_ms) {
     struct pollfd fds[3];
-    int n = 0, kb = -1, ln = -1;
-    if (signals_wake_fd() >= 0) fds[n++] = {signals_wake_fd(), POLLIN, 0};
+    int n = 0, kb = -1, ln = -1, wk = -1;
+    if (signals_wake_fd() >= 0) {
+        wk = n;
+        fds[n++] = {signals_wake_fd(), POLLIN, 0};
+    }
     if (keyboard.watching()) {
         kb = n;
         fds[n++] = {keyboard.fd, POLLIN, 0};
@@ -31,7 +34,7 @@ void LinuxWaiter::wait_input(int timeout_ms) {
     keyboard.pump(kb >= 0 ? fds[kb].revents : 0);
     if (ln >= 0) line.pump(fds[ln].revents);
 
-    SignalEvents ev = signals_take();
+    SignalEvents ev = signals_take(wk >= 0 && fds[wk].revents != 0);
     if (ev.resize) display.invalidate();
     if (ev.hangup && line.active) line.hung_up = true;
     bool end = ev.end || (ev.hangup && !line.active);

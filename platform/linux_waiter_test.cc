@@ -24,7 +24,7 @@ struct WaiterTest : ::testing::Test {
 
     void SetUp() override {
         signals_install();
-        signals_take();
+        signals_take(true);
         ASSERT_EQ(0, ::pipe(kb_pipe));
         ASSERT_EQ(0, ::pipe(line_pipe));
         keyboard = new LinuxKeyboard(kb_pipe[0], clock);
