@@ -1,0 +1,169 @@
+// The demo installation velmhost init writes.
+#include "host/demo.h"
+
+#include "platform/dos_file.h"
+#include "platform/runtime.h"
+
+namespace host {
+namespace {
+
+std::string with_slash(std::string_view dir) {
+    std::string d(dir);
+    if (d.empty()) d = ".";
+    if (d.back() != '/') d += '/';
+    return d;
+}
+
+void put(platform::Files& files, const std::string& path, const std::vector<std::string>& lines) {
+    platform::rewrite_text(files, path, lines);
+}
+
+struct Stats {
+    std::int16_t level, hit_points, attack, defence, charm, gems, children, horse;
+    std::int32_t gold, bank, experience;
+};
+
+module::PlayerRecord character(const char* name, const char* ident, std::uint8_t sex,
+                               std::int16_t spouse, const char* weapon, const char* armour,
+                               const Stats& s, std::uint8_t skill_class) {
+    module::PlayerRecord p = module::decode_player(std::string(module::PLAYER_RECORD_SIZE, '\0'));
+    p.name = name;
+    p.ident_name = ident;
+    p.sex = sex;
+    p.spouse_record = spouse;
+    p.weapon_name = weapon;
+    p.armour_name = armour;
+    p.level = s.level;
+    p.hit_points = s.hit_points;
+    p.max_hit_points = s.hit_points;
+    p.attack = s.attack;
+    p.defence = s.defence;
+    p.charm = s.charm;
+    p.gems = s.gems;
+    p.children = s.children;
+    p.horse = s.horse;
+    p.gold = s.gold;
+    p.bank = s.bank;
+    p.experience = s.experience;
+    p.forest_fights = 15;
+    p.player_fights = 3;
+    p.skill_class = skill_class;
+    p.skill_level[skill_class - 1] = static_cast<std::int8_t>(s.level / 2);
+    p.skill_uses[skill_class - 1] = static_cast<std::int8_t>(s.level / 3);
+    return module::decode_player(module::encode_player(p));
+}
+
+}  // namespace
+
+Installation installation(std::string_view dir) {
+    Installation inst;
+    inst.root = with_slash(dir);
+    inst.host_dir = inst.root + "velm/";
+    inst.module_dir = inst.root + "glombery/";
+    return inst;
+}
+
+std::vector<DemoCharacter> demo_characters() {
+    return {
+        // Married to the built-in spouse Quenna (MARRAGE.DAT names record 0).
+        {character("Bram", "Bram Bramble", 0, -1, "`@Long Sword", "Chain Mail",
+                   {6, 85, 64, 48, 12, 9, 1, 0, 2400, 15000, 48210}, 1),
+         "Bram", "Bramble"},
+        // Wren and Tobin are married to each other.
+        {character("Wren the Swift", "Wren Willow", 5, 2, "Short Bow", "Leather Vest",
+                   {4, 52, 33, 27, 20, 4, 0, 1, 900, 3100, 9800}, 3),
+         "Wren", "Willow"},
+        {character("Tobin Ironfoot", "Tobin Tanner", 0, 1, "Battle Axe", "Scale Armour",
+                   {8, 140, 110, 95, 7, 15, 2, 1, 12500, 80000, 230450}, 1),
+         "Tobin", "Tanner"},
+        // Married to the built-in spouse Dorrivask (MARBARD.DAT names record 3).
+        {character("Mira Moonshade", "Mira Marsh", 5, -1, "Silver Dagger", "Cloak",
+                   {3, 38, 20, 16, 25, 2, 0, 0, 310, 800, 2950}, 2),
+         "Mira", "Marsh"},
+        {character("Gorm", "Gorm Granite", 0, -1, "Club", "Coat",
+                   {1, 20, 8, 5, 1, 0, 0, 0, 120, 0, 40}, 2),
+         "Gorm", "Granite"},
+    };
+}
+
+bool has_fairy(const module::PlayerRecord& p) { return p.raw[FAIRY_BYTE] != 0; }
+
+std::string node_file_text() { return "; the demo host's node\r\nSTATUS ON\r\n"; }
+
+std::string node_file_path(const Installation& inst, int node) {
+    return inst.host_dir + "NODE" + std::to_string(node) + ".DAT";
+}
+
+std::string drop_file_path(const Installation& inst, int node) {
+    return inst.host_dir + "INFO." + std::to_string(node);
+}
+
+void write_demo(platform::Files& files, const Installation& inst) {
+    std::string players;
+    for (const DemoCharacter& c : demo_characters()) players += module::encode_player(c.record);
+    if (int err = files.write_all(inst.host_dir + "PLAYER.DAT", players)) platform::run_error(static_cast<std::uint16_t>(err));
+    put(files, inst.host_dir + "VELM.EXE", {"The demo host's marker: VELM lives here."});
+    put(files, inst.host_dir + "MARRAGE.DAT", {"0"});
+    put(files, inst.host_dir + "MARBARD.DAT", {"3"});
+    put(files, inst.host_dir + "LogNow.txt",
+        {"`2  The `0Demo Realm `2opens its gates for a new day.",
+         "`.                                `2-`0=`2-`0=`2-`0=`2-"});
+    put(files, inst.host_dir + "3RDPARTY.DAT",
+        {inst.module_dir + "GLOMBERY.EXE *", "`$T`%he `$F`!orest `$G`%lombery `%v2.00"});
+    for (int node = 1; node <= DEMO_NODES; ++node)
+        if (int err = files.write_all(node_file_path(inst, node), node_file_text()))
+            platform::run_error(static_cast<std::uint16_t>(err));
+    put(files, inst.module_dir + "GLOMBERY.CFG",
+        {inst.host_dir, "The Demo Realm BBS", "Demo", "Sysop", "`%The Keeper"});
+}
+
+std::vector<std::string> drop_file_lines(const DemoCharacter& who, std::uint16_t record,
+                                         std::int32_t connect_speed, int minutes_left) {
+    const bool local = connect_speed == 0;
+    return {
+        std::to_string(record),
+        "3",                                 // ANSI
+        "1",
+        has_fairy(who.record) ? "FAIRY YES" : "FAIRY NO",
+        std::to_string(minutes_left),
+        "0",
+        who.user_first_name,
+        who.user_last_name,
+        local ? "0" : "1",
+        std::to_string(connect_speed),
+        local ? "0" : "38400",
+        "0",
+        "0",
+        "CLEAN MODE OFF",
+    };
+}
+
+std::string plain_text(const std::string& coded) {
+    std::string out;
+    for (std::size_t i = 0; i < coded.size(); ++i) {
+        if (coded[i] == '`') {
+            ++i;
+            continue;
+        }
+        out += coded[i];
+    }
+    return out;
+}
+
+DemoCharacter caller_for(const module::PlayerRecord& record, std::uint16_t number) {
+    std::vector<DemoCharacter> demo = demo_characters();
+    if (number < demo.size() && demo[number].record.name == record.name) {
+        DemoCharacter c = demo[number];
+        c.record = record;
+        return c;
+    }
+    std::string first = record.ident_name.empty() ? record.name : record.ident_name;
+    std::string last = "Player";
+    if (std::size_t sp = first.find(' '); sp != std::string::npos) {
+        last = first.substr(sp + 1);
+        first = first.substr(0, sp);
+    }
+    return {record, first, last};
+}
+
+}  // namespace host

@@ -1,0 +1,150 @@
+// velmhost: a small stand-in for the host game, so the door can be played
+// and tried out on a Linux machine.
+//
+//   velmhost init DIR                  a demo installation in DIR
+//   velmhost play DIR [NODE [RECORD]]  a local game on NODE (1) as the
+//                                      character at RECORD (0); afterwards
+//                                      what changed
+//   velmhost show DIR                  characters, news and mail
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/demo.h"
+#include "host/play.h"
+#include "host/show.h"
+#include "platform/dos_file.h"
+#include "platform/linux_files.h"
+#include "platform/linux_process.h"
+#include "platform/runtime.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int LOCAL_MINUTES = 60;
+
+int usage() {
+    std::cerr << "usage: velmhost init DIR\n"
+                 "       velmhost play DIR [NODE [RECORD]]\n"
+                 "       velmhost show DIR\n";
+    return 2;
+}
+
+int fail(const std::string& message) {
+    std::cerr << "velmhost: " << message << "\n";
+    return 1;
+}
+
+// A whole decimal number in [low, high], or -1.
+long number_arg(const std::string& text, long low, long high) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    const long n = std::stol(text);
+    return n >= low && n <= high ? n : -1;
+}
+
+bool installed(const host::Installation& inst) {
+    return fs::exists(inst.host_dir + "PLAYER.DAT") && fs::exists(inst.module_dir + "GLOMBERY.CFG");
+}
+
+// The programs beside velmhost go into the module directory, so a rebuilt
+// door is the one that runs.
+bool copy_programs(const host::Installation& inst) {
+    const std::string from = platform::executable_dir();
+    for (const char* name : {"glombery", "velmsetup"}) {
+        std::error_code ec;
+        if (!fs::exists(from + name)) {
+            if (std::string(name) == "glombery") {
+                fail("no door program at " + from + name + " (build it first)");
+                return false;
+            }
+            continue;
+        }
+        fs::copy_file(from + name, inst.module_dir + name, fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            fail("cannot copy " + from + name + " to " + inst.module_dir + ": " + ec.message());
+            return false;
+        }
+    }
+    return true;
+}
+
+int run_init(const std::string& dir) {
+    const host::Installation inst = host::installation(fs::absolute(dir).string());
+    if (installed(inst)) return fail(dir + " already holds an installation; remove it first");
+    std::error_code ec;
+    fs::create_directories(inst.host_dir, ec);
+    if (!ec) fs::create_directories(inst.module_dir, ec);
+    if (ec) return fail("cannot create " + inst.root + ": " + ec.message());
+    platform::LinuxFiles files;
+    host::write_demo(files, inst);
+    if (!copy_programs(inst)) return 1;
+    std::cout << "A demo installation is in " << inst.root << ":\n"
+              << "  host game:  " << inst.host_dir << "\n"
+              << "  the module: " << inst.module_dir << "\n"
+              << "Play it with: velmhost play " << dir << " 1\n";
+    return 0;
+}
+
+int run_play(const std::string& dir, int node, int record) {
+    const host::Installation inst = host::installation(fs::absolute(dir).string());
+    if (!installed(inst)) return fail("no installation in " + dir + " (run: velmhost init " + dir + ")");
+    if (!copy_programs(inst)) return 1;
+    platform::LinuxFiles files;
+    const std::uint32_t count =
+        platform::record_count(files, inst.host_dir + "PLAYER.DAT", module::PLAYER_RECORD_SIZE);
+    if (static_cast<std::uint32_t>(record) >= count)
+        return fail("no character at record " + std::to_string(record) + " (there are " +
+                    std::to_string(count) + ")");
+    host::prepare_node(files, inst, node, static_cast<std::uint16_t>(record), 0, LOCAL_MINUTES);
+    const host::Snapshot before = host::take_snapshot(files, inst, static_cast<std::uint16_t>(record));
+
+    const int pid = platform::spawn_program(inst.module_dir + "glombery", {std::to_string(node)},
+                                            inst.module_dir);
+    if (pid < 0) return fail("cannot start " + inst.module_dir + "glombery");
+    const int status = platform::wait_program(pid);
+
+    host::settle_after_door(files, inst, node, static_cast<std::uint16_t>(record));
+    const host::Snapshot after = host::take_snapshot(files, inst, static_cast<std::uint16_t>(record));
+    std::cout << "\n";
+    if (status != 0) std::cout << "The door ended with exit status " << status << ".\n";
+    for (const std::string& line : host::describe_changes(before, after)) std::cout << line << "\n";
+    return 0;
+}
+
+int run_show(const std::string& dir) {
+    const host::Installation inst = host::installation(fs::absolute(dir).string());
+    if (!installed(inst)) return fail("no installation in " + dir);
+    platform::LinuxFiles files;
+    for (const std::string& line : host::show_installation(files, inst)) std::cout << line << "\n";
+    return 0;
+}
+
+int run(const std::vector<std::string>& args) {
+    if (args.size() < 2) return usage();
+    const std::string& command = args[0];
+    const std::string& dir = args[1];
+    if (command == "init" && args.size() == 2) return run_init(dir);
+    if (command == "show" && args.size() == 2) return run_show(dir);
+    if (command == "play" && args.size() <= 4) {
+        const long node = args.size() > 2 ? number_arg(args[2], 1, 255) : 1;
+        const long record = args.size() > 3 ? number_arg(args[3], 0, 65535) : 0;
+        if (node < 0) return fail("NODE must be a number from 1 to 255");
+        if (record < 0) return fail("RECORD must be a number from 0 to 65535");
+        return run_play(dir, static_cast<int>(node), static_cast<int>(record));
+    }
+    return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int status = 0;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    platform::Runtime rt;
+    platform::ProgramEnd end = platform::run_program(rt, [&] { status = run(args); });
+    if (end.runtime_error) return fail("file error " + std::to_string(end.code));
+    return status;
+}

@@ -1,0 +1,154 @@
+// Around one run of the door: the drop file before, the report after.
+#include "host/play.h"
+
+#include "module/daily_record.h"
+#include "module/format.h"
+#include "platform/dos_file.h"
+#include "platform/runtime.h"
+
+namespace host {
+namespace {
+
+std::string contents_or_empty(platform::Files& files, const std::string& path) {
+    std::string out;
+    if (files.read_all(path, out) != platform::DOS_OK) out.clear();
+    return out;
+}
+
+// Lines of a text, colour codes taken out for reading on a terminal.
+std::vector<std::string> plain_lines(const std::string& text) {
+    std::vector<std::string> out;
+    platform::TextReader r{text, 0};
+    while (!r.eof()) out.push_back(plain_text(r.read_line(255)));
+    return out;
+}
+
+// What was added to a file the door only appends to; all of it when the
+// file was replaced meanwhile.
+std::string added(const std::string& before, const std::string& after) {
+    if (after.compare(0, before.size(), before) == 0) return after.substr(before.size());
+    return after;
+}
+
+struct Field {
+    const char* label;
+    std::int32_t (*get)(const module::PlayerRecord&);
+};
+constexpr Field FIELDS[] = {
+    {"Experience", [](const module::PlayerRecord& p) -> std::int32_t { return p.experience; }},
+    {"Level", [](const module::PlayerRecord& p) -> std::int32_t { return p.level; }},
+    {"Hit points", [](const module::PlayerRecord& p) -> std::int32_t { return p.hit_points; }},
+    {"Max hit points", [](const module::PlayerRecord& p) -> std::int32_t { return p.max_hit_points; }},
+    {"Forest fights", [](const module::PlayerRecord& p) -> std::int32_t { return p.forest_fights; }},
+    {"Player fights", [](const module::PlayerRecord& p) -> std::int32_t { return p.player_fights; }},
+    {"Gold in hand", [](const module::PlayerRecord& p) -> std::int32_t { return p.gold; }},
+    {"Gold in bank", [](const module::PlayerRecord& p) -> std::int32_t { return p.bank; }},
+    {"Attack", [](const module::PlayerRecord& p) -> std::int32_t { return p.attack; }},
+    {"Defence", [](const module::PlayerRecord& p) -> std::int32_t { return p.defence; }},
+    {"Charm", [](const module::PlayerRecord& p) -> std::int32_t { return p.charm; }},
+    {"Gems", [](const module::PlayerRecord& p) -> std::int32_t { return p.gems; }},
+    {"Lay points", [](const module::PlayerRecord& p) -> std::int32_t { return p.lays; }},
+    {"Horse", [](const module::PlayerRecord& p) -> std::int32_t { return p.horse; }},
+    {"Children", [](const module::PlayerRecord& p) -> std::int32_t { return p.children; }},
+    {"Death Knight uses", [](const module::PlayerRecord& p) -> std::int32_t { return p.skill_uses[0]; }},
+    {"Mystical uses", [](const module::PlayerRecord& p) -> std::int32_t { return p.skill_uses[1]; }},
+    {"Thieving uses", [](const module::PlayerRecord& p) -> std::int32_t { return p.skill_uses[2]; }},
+};
+
+std::string pad_right(std::string s, std::size_t width) {
+    if (s.size() < width) s.append(width - s.size(), ' ');
+    return s;
+}
+
+std::string change_line(const char* label, const std::string& before, const std::string& after) {
+    return "  " + pad_right(label, 20) + pad_right(before, 14) + "-> " + after;
+}
+
+void describe_added(std::vector<std::string>& out, const char* heading, const std::string& before,
+                    const std::string& after) {
+    const std::string text = added(before, after);
+    if (text.empty()) return;
+    out.push_back("");
+    out.push_back(heading);
+    for (const std::string& l : plain_lines(text)) out.push_back("  " + l);
+}
+
+}  // namespace
+
+std::string mail_path(const Installation& inst, std::uint16_t record) {
+    return inst.host_dir + "MAIL" + std::to_string(record) + ".dat";
+}
+
+void prepare_node(platform::Files& files, const Installation& inst, int node,
+                  std::uint16_t record, std::int32_t connect_speed, int minutes_left) {
+    module::PlayerRecord p = module::decode_player(platform::read_record(
+        files, inst.host_dir + "PLAYER.DAT", module::PLAYER_RECORD_SIZE, record));
+    platform::rewrite_text(files, drop_file_path(inst, node),
+                           drop_file_lines(caller_for(p, record), record, connect_speed,
+                                           minutes_left));
+    if (!files.can_read(node_file_path(inst, node))) {
+        if (int err = files.write_all(node_file_path(inst, node), node_file_text()))
+            platform::run_error(static_cast<std::uint16_t>(err));
+    }
+}
+
+Snapshot take_snapshot(platform::Files& files, const Installation& inst, std::uint16_t record) {
+    Snapshot s;
+    s.player = module::decode_player(platform::read_record(
+        files, inst.host_dir + "PLAYER.DAT", module::PLAYER_RECORD_SIZE, record));
+    s.fairy = has_fairy(s.player);
+    std::string daily = contents_or_empty(files, inst.module_dir + "BERY2.DAT");
+    for (std::size_t at = 0; at + module::DAILY_RECORD_SIZE <= daily.size();
+         at += module::DAILY_RECORD_SIZE) {
+        module::DailyRecord d = module::decode_daily(daily.substr(at, module::DAILY_RECORD_SIZE));
+        if (d.daily_name == s.player.ident_name) {
+            s.has_daily = true;
+            s.searches_left = d.searches_left;
+            break;
+        }
+    }
+    s.news = contents_or_empty(files, inst.host_dir + "LogNow.txt");
+    s.mail = contents_or_empty(files, mail_path(inst, record));
+    return s;
+}
+
+void settle_after_door(platform::Files& files, const Installation& inst, int node,
+                       std::uint16_t record) {
+    const std::string drop = contents_or_empty(files, drop_file_path(inst, node));
+    platform::TextReader r{drop, 0};
+    std::string line;
+    for (int i = 0; i < 4 && !r.eof(); ++i) line = r.read_line(80);
+    const std::uint8_t fairy = line == "FAIRY YES" ? 1 : 0;
+    const std::string players = inst.host_dir + "PLAYER.DAT";
+    std::string bytes = platform::read_record(files, players, module::PLAYER_RECORD_SIZE, record);
+    bytes[FAIRY_BYTE] = static_cast<char>(fairy);
+    platform::write_record(files, players, module::PLAYER_RECORD_SIZE, record, bytes);
+}
+
+std::vector<std::string> describe_changes(const Snapshot& before, const Snapshot& after) {
+    std::vector<std::string> out;
+    out.push_back("What changed for " + after.player.name + ":");
+    bool any = false;
+    for (const Field& f : FIELDS) {
+        const std::int32_t a = f.get(before.player), b = f.get(after.player);
+        if (a == b) continue;
+        out.push_back(change_line(f.label, module::format_number(a), module::format_number(b)));
+        any = true;
+    }
+    if (before.fairy != after.fairy) {
+        out.push_back(change_line("Fairy", before.fairy ? "yes" : "no", after.fairy ? "yes" : "no"));
+        any = true;
+    }
+    if (after.has_daily && (!before.has_daily || before.searches_left != after.searches_left)) {
+        out.push_back(change_line("Searches left today",
+                                  before.has_daily ? std::to_string(before.searches_left) : "-",
+                                  std::to_string(after.searches_left)));
+        any = true;
+    }
+    if (!any) out.push_back("  no change to the character");
+    describe_added(out, "New in the daily news:", before.news, after.news);
+    describe_added(out, "New mail:", before.mail, after.mail);
+    return out;
+}
+
+}  // namespace host
