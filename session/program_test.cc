@@ -1,0 +1,89 @@
+// The real glombery binary: the usage message, and malformed host files
+// ending through the exit hook with the log written, exit status 0 and the
+// host's files left as they were.
+#include <gtest/gtest.h>
+
+#include "session/testing/program_runner.h"
+
+namespace session {
+namespace {
+
+using testing::ScratchInstall;
+using testing::spit;
+
+std::string crlf(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const auto& l : lines) out += l + "\r\n";
+    return out;
+}
+
+TEST(Program, WithoutParameterShowsUsageAndPauses) {
+    ScratchInstall s;
+    if (!s.ready()) GTEST_SKIP() << "glombery is not built";
+    testing::ProgramRun r = s.run({});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(" \n\a\aError!  This Program requires Parameters!\a\a\nGLOMBERY.EXE Node_Number\n", r.out);
+    EXPECT_GE(r.elapsed.count(), 950);
+    EXPECT_LT(r.elapsed.count(), 5000);
+    const std::string log = testing::slurp(s.dir + "GB_ERROR.LOG");
+    EXPECT_NE(std::string::npos, log.find("Program Termination\r\nNo node specified.\r\n")) << log;
+}
+
+TEST(Program, MalformedHostFilesEndThroughTheHook) {
+    const std::vector<std::string> good_drop = {"0", "3", "L3", "FAIRY NO", "30", "L6",
+                                                "John", "Smith", "1", "0", "0"};
+    std::vector<std::string> letters_drop = good_drop;
+    letters_drop[4] = "thirty";
+    const struct {
+        const char* name;
+        std::string drop, node;
+        const char* stderr_has;
+        const char* log_has;
+    } cases[] = {
+        {"letters where the minutes are due", crlf(letters_drop), "",
+         "Run-time error occurred", "I/O ERROR      :Bad numeric format\r\nAddress of error:\r\n"},
+        {"a STATUS value other than ON or OFF", crlf(good_drop), "status maybe\r\n",
+         "ERROR: Invalid parameter", "Program Termination\r\nCannot Find INFO.1\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchInstall s;
+        if (!s.ready()) GTEST_SKIP() << "glombery is not built";
+        spit(s.dir + "GLOMBERY.CFG", crlf({s.host, "BBS", "Sam", "Sysop", ""}));
+        spit(s.host + "INFO.1", c.drop);
+        spit(s.host + "NODE1.DAT", c.node);
+        spit(s.host + "PLAYER.DAT", std::string(236, '\0'));
+        const auto before = s.host_files();
+        testing::ProgramRun r = s.run({"1"});
+        EXPECT_EQ(0, r.status);
+        EXPECT_EQ("", r.out);
+        EXPECT_NE(std::string::npos, r.err.find(c.stderr_has)) << r.err;
+        const std::string log = testing::slurp(s.dir + "GB_ERROR.LOG");
+        EXPECT_NE(std::string::npos, log.find(c.log_has)) << log;
+        EXPECT_EQ(before, s.host_files());
+    }
+}
+
+// The shapes real hosts write (bare LF, no final line end, trailing blanks,
+// an empty node file) start a local session; with the sysop's keyboard gone
+// it ends as a lost carrier does: nothing written back, nothing logged.
+TEST(Program, HostFileShapesStartALocalSession) {
+    ScratchInstall s;
+    if (!s.ready()) GTEST_SKIP() << "glombery is not built";
+    spit(s.dir + "GLOMBERY.CFG", s.host + "\nBBS \nSam\nSysop");
+    spit(s.host + "info.1", "0 \n3\nL3\nFAIRY NO \n30  \nL6\nJohn \nSmith\n1\n0\n0");
+    spit(s.host + "node1.dat", "");
+    std::string player(236, '\0');
+    player[0] = 6;
+    player.replace(1, 6, "Gandor");
+    spit(s.host + "PLAYER.DAT", player);
+    const auto before = s.host_files();
+    testing::ProgramRun r = s.run({"1"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("Carrier Dropped, returning to BBS.")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(s.dir + "GB_ERROR.LOG"));
+    EXPECT_EQ(before, s.host_files());
+}
+
+}  // namespace
+}  // namespace session

@@ -1,0 +1,103 @@
+// Running the real glombery binary from a test: a scratch directory that
+// holds a copy of the program (so that its own directory is the scratch
+// one), a host directory beside it, and a run with captured output.
+#pragma once
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace session::testing {
+
+inline std::string built_program() {
+    const char* dir = std::getenv("GLOMBERY_BUILD_DIR");
+    return std::string(dir && *dir ? dir : GLOMBERY_BUILD_DIR) + "/glombery";
+}
+
+inline std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+inline void spit(const std::string& path, const std::string& data) {
+    std::ofstream(path, std::ios::binary) << data;
+}
+
+struct ProgramRun {
+    std::string out, err;
+    int status = -1;                    // exit status; -1 when it did not exit
+    std::chrono::milliseconds elapsed{};
+};
+
+struct ScratchInstall {
+    std::string dir;                    // ends in '/': the program's directory
+    std::string host;                   // dir + "host/"
+
+    ScratchInstall() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "glomtXXXXXX").string();
+        dir = std::string(mkdtemp(tmpl.data())) + "/";
+        host = dir + "host/";
+        std::filesystem::create_directory(host);
+        if (std::filesystem::exists(built_program()))
+            std::filesystem::copy_file(built_program(), dir + "glombery");
+    }
+    ~ScratchInstall() { std::filesystem::remove_all(dir); }
+    bool ready() const { return std::filesystem::exists(dir + "glombery"); }
+
+    // Runs the copy with the scratch directory as the current one and
+    // standard input from /dev/null.
+    ProgramRun run(const std::vector<std::string>& args) const {
+        const auto start = std::chrono::steady_clock::now();
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(127);
+            int in = open("/dev/null", O_RDONLY);
+            int out = open((dir + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open((dir + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(in, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            std::vector<char*> argv;
+            std::string program = dir + "glombery";
+            argv.push_back(program.data());
+            std::vector<std::string> copies(args);
+            for (auto& a : copies) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ProgramRun r;
+        r.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - start);
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = slurp(dir + ".out");
+        r.err = slurp(dir + ".err");
+        std::filesystem::remove(dir + ".out");
+        std::filesystem::remove(dir + ".err");
+        return r;
+    }
+
+    // Every file of the host directory with its contents.
+    std::vector<std::pair<std::string, std::string>> host_files() const {
+        std::vector<std::pair<std::string, std::string>> out;
+        for (const auto& e : std::filesystem::directory_iterator(host))
+            out.emplace_back(e.path().filename().string(), slurp(e.path().string()));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+}  // namespace session::testing
