@@ -115,13 +115,15 @@ bool raw_mode_enter(RawMode& raw, int fd, bool output_too, std::string_view leav
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     raw.guard = terminal_guard_hold(fd, &raw.saved, leave);
-    if (::tcsetattr(fd, TCSAFLUSH, &t) != 0) {
+    // TCSANOW: what was typed ahead stays, to be read as keys.
+    if (::tcsetattr(fd, TCSANOW, &t) != 0) {
         terminal_guard_release(raw.guard);
         raw.guard = -1;
         return false;
     }
     raw.fd = fd;
     raw.on = true;
+    raw.keep_input = output_too;
     return true;
 }
 
@@ -130,7 +132,9 @@ void raw_mode_leave(RawMode& raw) {
     raw.on = false;
     terminal_guard_release(raw.guard);
     raw.guard = -1;
-    ::tcsetattr(raw.fd, TCSAFLUSH, &raw.saved);
+    // The caller's unread bytes belong to the host after us; unread keys on
+    // the sysop's terminal were meant for the door, not for the shell.
+    ::tcsetattr(raw.fd, raw.keep_input ? TCSADRAIN : TCSAFLUSH, &raw.saved);
 }
 
 bool same_terminal(int a, int b) {

@@ -25,11 +25,14 @@ struct RawMode {
     int fd = -1;
     int guard = -1;
     bool on = false;
+    bool keep_input = false;        // leave unread input for whoever reads next
     struct termios saved {};
 };
 // Puts fd in raw mode when it is a terminal: no echo, no line editing, no
 // signal keys, no CR/LF translation of input; with `output_too`, output is
-// passed as it is as well. Returns false (and changes nothing) otherwise.
+// passed as it is as well, and unread input is kept for whoever reads the
+// terminal next (the host, after a door). Returns false (and changes
+// nothing) otherwise.
 // `leave` is written to fd before the settings are restored.
 bool raw_mode_enter(RawMode& raw, int fd, bool output_too, std::string_view leave = {});
 // Restores the saved settings; does nothing when not in raw mode.
