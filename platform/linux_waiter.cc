@@ -9,6 +9,9 @@
 namespace platform {
 
 void LinuxWaiter::wait_input(int timeout_ms) {
+    // Whatever waits, the caller sees what was sent before it (no system
+    // call when nothing is gathered).
+    line.flush();
     struct pollfd fds[3];
     int n = 0, kb = -1, ln = -1, wk = -1;
     if (signals_wake_fd() >= 0) {
