@@ -9,7 +9,6 @@
 //   EXPECT_TRUE(f.shows("  You GAIN 30 Strength points!"));
 #pragma once
 
-#include <array>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -29,14 +28,7 @@ struct EventsFixture : GameFixture {
     std::optional<platform::ProgramEnd> ended;
 
     EventsFixture() {
-        // The caller on COM1 through the internal driver, as start-up
-        // opens it.
-        door.con.door.local_mode = false;
-        std::array<comm::PortAddress, 4> table;
-        comm::port_load_defaults(table);
-        comm::port_apply_addresses(door.port, table);
-        comm::port_select_internal(door.port);
-        comm::port_start(door.port, 1, 38400, 0);
+        remote();
         load_caller();
         pc.random.strict = true;
     }
