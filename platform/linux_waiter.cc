@@ -28,6 +28,9 @@ void LinuxWaiter::wait_input(int timeout_ms) {
     }
     int limit = keyboard.wait_limit_ms();
     if (timeout_ms < 0) timeout_ms = 0;
+    // Input already brought in is not waited for again.
+    if ((keyboard.active && keyboard.key_pressed()) || (line.active && line.available() > 0))
+        timeout_ms = 0;
     if (limit >= 0 && limit < timeout_ms) timeout_ms = limit;
 
     ++polls;

@@ -59,6 +59,14 @@ TEST_F(WaiterTest, WakesForTheCallersLineInARemoteSession) {
     EXPECT_EQ(0, ends);
 }
 
+TEST_F(WaiterTest, KeysAlreadyInAreNotWaitedForAgain) {
+    keyboard->start();
+    ASSERT_EQ(2, ::write(kb_pipe[1], "ab", 2));
+    waiter->wait_input(0);
+    waiter->wait_input(60000);   // 'a' and 'b' are in: returns at once
+    EXPECT_EQ('a', keyboard->read_key());
+}
+
 TEST_F(WaiterTest, PendingEscShortensTheWait) {
     keyboard->start();
     ASSERT_EQ(1, ::write(kb_pipe[1], "\x1b", 1));
