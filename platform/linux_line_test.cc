@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "platform/linux_signals.h"
 
@@ -58,6 +59,30 @@ TEST(LinuxLine, GathersBytesIntoFewWrites) {
     }
     ::close(sv[0]);
     ::close(sv[1]);
+}
+
+TEST(LinuxLine, FlushRidesOutPartialWritesOnANonBlockingSocket) {
+    int sv[2];
+    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, sv));
+    ::fcntl(sv[0], F_SETFL, O_NONBLOCK);   // as some BBSes hand it over
+    std::string sent;
+    for (int i = 0; i < 300000; ++i) sent.push_back(static_cast<char>(i * 7));
+    std::string got;
+    std::thread reader([&] {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(sv[1], buf, sizeof buf)) > 0) got.append(buf, static_cast<std::size_t>(n));
+    });
+    {
+        LinuxLine line(-1, sv[0]);
+        line.write(sent);
+        line.flush();
+        EXPECT_TRUE(line.carrier());
+    }
+    ::close(sv[0]);
+    reader.join();
+    ::close(sv[1]);
+    EXPECT_TRUE(got == sent);
 }
 
 TEST(LinuxLine, BytesArriveWhenPumpedAndEndOfFileDropsCarrier) {
