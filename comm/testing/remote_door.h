@@ -51,6 +51,19 @@ struct RemoteRun {
     std::chrono::steady_clock::time_point closed_at;
     bool stdin_closed = false;
     int step = 0;                   // the reaction's own progress
+    pid_t pid = -1;
+
+    // Write system calls the program has made so far (its /proc io record).
+    long write_calls() const {
+        std::string io = read_file("/proc/" + std::to_string(pid) + "/io");
+        std::size_t at = io.find("syscw:");
+        return at == std::string::npos ? -1 : std::stol(io.substr(at + 6));
+    }
+    // Processor time used so far, in nanoseconds (the scheduler's record).
+    long long cpu_ns() const {
+        std::string stat = read_file("/proc/" + std::to_string(pid) + "/schedstat");
+        return stat.empty() ? -1 : std::stoll(stat);
+    }
 
     void type(const std::string& bytes) {
         if (in_fd >= 0 && ::write(in_fd, bytes.data(), bytes.size()) < 0) {}
@@ -119,6 +132,7 @@ struct RemoteDoor {
         ::close(in_pipe[0]);
         ::close(out_pipe[1]);
         r.in_fd = in_pipe[1];
+        r.pid = pid;
         ::signal(SIGPIPE, SIG_IGN);
         react(r);
         const auto start = std::chrono::steady_clock::now();
