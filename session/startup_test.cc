@@ -84,7 +84,7 @@ TEST(DoorStartup, RipAnswerSetsDisplayMode5) {
               r.rows(5));
     // Fourteen characters end the wait early; the fifteenth is thrown away.
     EXPECT_LT(r.pc.clock.slept_ms, 222 + 100);
-    EXPECT_EQ(0u, r.pc.line.available());
+    EXPECT_EQ("", r.caller_bytes_left());
 }
 
 TEST(DoorStartup, DisplayMode5IsNotAskedAgain) {

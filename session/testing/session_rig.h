@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/console.h"
 #include "module/door.h"
 #include "platform/testing/fake_platform.h"
 #include "session/exit_hook.h"
@@ -95,6 +96,12 @@ struct SessionRig {
     platform::ProgramEnd run(const std::function<void()>& body) {
         install_session_exit_hook(con, ses);
         return platform::run_program(os.runtime, body);
+    }
+    // What the caller sent that the door has not taken yet.
+    std::string caller_bytes_left() {
+        std::string rest;
+        for (std::uint8_t key = 0; console::remote_key(con, key);) rest.push_back(static_cast<char>(key));
+        return rest;
     }
     std::string error_log() { return pc.files.contents("GB_ERROR.LOG"); }
     std::string sent() const { return pc.line.sent; }
