@@ -1,6 +1,8 @@
 // glombery in a real terminal, driven through tmux: a start that fails
 // shows its error on the terminal, waits, logs, and gives the terminal back
 // as it found it.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -72,6 +74,35 @@ TEST(Terminal, MissingConfigurationIsShownLoggedAndTheTerminalGivenBack) {
     EXPECT_NE(std::string::npos,
               testing::slurp(s.dir + "GB_ERROR.LOG").find("Program Termination\r\nCannot Find GLOMBERY.CFG\r\n"));
     EXPECT_EQ(testing::slurp(before), testing::slurp(after));
+}
+
+// SIGTERM in a local session ends it as a lost carrier does: nothing
+// written back, nothing logged, exit status 0, the terminal as it was.
+TEST(Terminal, TerminatedLocalSessionGivesTheTerminalBack) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    ScratchInstall s;
+    if (!s.ready()) GTEST_SKIP() << "glombery is not built";
+    s.put_local_host();
+    const auto before_files = s.host_files();
+    Tmux t;
+    const std::string before = s.dir + "stty.before", after = s.dir + "stty.after";
+    // The inner shell becomes the program, so its pid is the program's.
+    t.start(s.dir, "stty -g > " + before + "; sh -c \"echo \\$\\$ > pid; exec ./glombery 1\"; echo $? > status; stty -g > " +
+                       after + "; exec sleep 60");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (t.screen().find("The Forest Glombery v2.00 - Node 1") == std::string::npos &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_NE(std::string::npos, t.screen().find("The Forest Glombery v2.00 - Node 1")) << t.screen();
+    kill(std::stoi(testing::slurp(s.dir + "pid")), SIGTERM);
+    ASSERT_TRUE(wait_for_file(after, std::chrono::seconds(20))) << t.screen();
+
+    EXPECT_EQ("0\n", testing::slurp(s.dir + "status"));
+    EXPECT_EQ(testing::slurp(before), testing::slurp(after));
+    EXPECT_FALSE(std::filesystem::exists(s.dir + "GB_ERROR.LOG"));
+    EXPECT_EQ(before_files, s.host_files());
+    // The alternate screen is gone: the status row is no longer shown.
+    EXPECT_EQ(std::string::npos, t.screen().find("The Forest Glombery v2.00 - Node 1")) << t.screen();
 }
 
 }  // namespace
