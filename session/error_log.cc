@@ -126,9 +126,12 @@ bool append_error_log(platform::Files& files, const std::vector<std::string>& li
     // One append per entry, so entries of two nodes ending at once do not
     // interleave.
     const std::string entry = crlf_lines(lines);
-    if (files.can_read(ERROR_LOG_NAME))
+    if (files.can_read(ERROR_LOG_NAME)) {
         for (int i = 0; i < ERROR_LOG_ATTEMPTS; ++i)
             if (files.append(ERROR_LOG_NAME, entry) == platform::DOS_OK) return true;
+        // There but not to be written: given up. Gone meanwhile: created.
+        if (files.can_read(ERROR_LOG_NAME)) return false;
+    }
     for (int i = 0; i < ERROR_LOG_ATTEMPTS; ++i) {
         // Created empty in one step, then appended to: another node that
         // created it in between keeps its entry.

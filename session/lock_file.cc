@@ -35,7 +35,12 @@ void lock_file(platform::Files& files, platform::Clock& clock, const std::string
         if (rc == platform::DOS_OK) return;
         if (rc != platform::DOS_FILE_EXISTS) platform::run_error(rc);
         if (clock.monotonic_ms() - waiting_since >= LOCK_STALE_MS) {
-            delete_if_exists(files, lock);
+            // Removed even when it cannot be read (another user's lock, say):
+            // a lock that is there but can never be broken would be waited
+            // for forever. One that cannot be removed is a run-time error.
+            int removed = files.remove(lock);
+            if (removed != platform::DOS_OK && removed != platform::DOS_FILE_NOT_FOUND)
+                platform::run_error(removed);
             // Whoever takes the lock next gets the full time again; without
             // this, two late waiters would break each other's fresh locks.
             waiting_since = clock.monotonic_ms();

@@ -81,6 +81,16 @@ TEST(LockFile, StaleLockIsBrokenAfterAboutThreeSecondsEvenAcrossMidnight) {
     }
 }
 
+TEST(LockFile, StaleLockThatCannotBeReadIsBrokenToo) {
+    FakeFiles files;
+    FakeClock clock;
+    files.put("PLAYER.DAX", "");
+    files.unreadable.insert("PLAYER.DAX");
+    lock_file(files, clock, "PLAYER.DAT");
+    EXPECT_GE(clock.slept_ms, LOCK_STALE_MS - LOCK_POLL_MS);
+    EXPECT_EQ((std::vector<std::string>{"remove PLAYER.DAX", "create PLAYER.DAX"}), files.log);
+}
+
 TEST(LockFile, MissingFilesAreNoTrouble) {
     FakeFiles files;
     unlock_file(files, "PLAYER.DAT");
