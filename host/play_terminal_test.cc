@@ -1,0 +1,258 @@
+// Whole local sessions on a real terminal: tmux runs the README's play
+// command on a fresh demo installation, the test types at it and reads the
+// screen, and afterwards looks at what the door left in the files. Skipped
+// when tmux is not installed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "host/demo.h"
+#include "module/daily_record.h"
+#include "platform/dos_file.h"
+#include "platform/linux_files.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run_output(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// What a terminal log shows as words: each control sequence (the drawing
+// moves the cursor over cells that stay blank) counts as a blank, and runs
+// of blanks as one.
+std::string shown_words(const std::string& log) {
+    std::string out;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        char ch = log[i];
+        if (ch == '\x1b') {
+            if (i + 1 < log.size() && log[i + 1] == '[') {
+                i += 2;
+                while (i < log.size() && !(log[i] >= '@' && log[i] <= '~')) ++i;
+            }
+            ch = ' ';
+        }
+        if (static_cast<unsigned char>(ch) < ' ') ch = ' ';
+        if (ch == ' ' && !out.empty() && out.back() == ' ') continue;
+        out += ch;
+    }
+    return out;
+}
+
+bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
+
+// A fresh demo directory and a tmux server of its own, running scripts/play
+// in an 80x25 pane. Everything the pane is sent is also kept in a log, so
+// what a program showed just before it ended can still be checked.
+class PlaySession {
+public:
+    PlaySession() {
+        char tmpl[] = "/tmp/glombery-play-XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        socket_ = "glombery-play-" + std::to_string(getpid()) + "-" + fs::path(dir_).filename().string();
+        const std::string script = std::string(GLOMBERY_SOURCE_DIR) + "/scripts/play";
+        // The pane waits for the log to be attached before it starts.
+        const std::string shell =
+            "cd " + dir_ + " && while [ ! -e go ]; do sleep 0.05; done; stty -g > stty.before; "
+            "GLOMBERY_BUILD_DIR=" + std::string(GLOMBERY_BUILD_DIR) + " GLOMBERY_DEMO_DIR=" + demo() +
+            " " + script + "; stty -g > stty.after; echo PLAY-EXITED; sleep 600";
+        tmux("new-session -d -x 80 -y 25 -s play '" + shell + "'");
+        tmux("pipe-pane -t play -o 'cat >> " + dir_ + "/pane.log'");
+        std::ofstream(dir_ + "/go").put('\n');
+    }
+    ~PlaySession() {
+        tmux("kill-server");
+        std::error_code ec;
+        if (!getenv("KEEP_PLAY_DIR")) fs::remove_all(dir_, ec);
+    }
+
+    std::string demo() const { return dir_ + "/demo"; }
+    std::string file(const std::string& name) const { return read_file(dir_ + "/" + name); }
+
+    void keys(const std::string& names) { tmux("send-keys -t play " + names); }
+    void text(const std::string& literal) { tmux("send-keys -t play -l '" + literal + "'"); }
+
+    std::vector<std::string> rows() {
+        std::vector<std::string> out;
+        std::istringstream in(tmux("capture-pane -p -t play"));
+        for (std::string l; std::getline(in, l);) out.push_back(l);
+        out.resize(25);
+        return out;
+    }
+    std::string screen() {
+        std::string out;
+        for (const std::string& r : rows()) out += r + "\n";
+        return out;
+    }
+    // Polls the pane until `ready` holds; false after the timeout.
+    bool wait_until(const std::function<bool()>& ready, int timeout_s = 20) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+        while (std::chrono::steady_clock::now() < end) {
+            if (ready()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    bool wait_for(const std::string& shown, int timeout_s = 20) {
+        return wait_until([&] { return screen().find(shown) != std::string::npos; }, timeout_s);
+    }
+    // Answers each pause with a key until the play command has ended.
+    bool finish() {
+        return wait_until([&] {
+            if (screen().find("PLAY-EXITED") != std::string::npos) return true;
+            if (screen().find("<MoRE>") != std::string::npos) keys("Space");
+            return false;
+        });
+    }
+
+private:
+    std::string tmux(const std::string& args) {
+        return run_output("tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
+    }
+    std::string dir_;
+    std::string socket_;
+};
+
+std::vector<std::string> text_lines(const std::string& data) {
+    std::vector<std::string> out;
+    platform::TextReader r{data, 0};
+    while (!r.eof()) out.push_back(r.read_line());
+    return out;
+}
+
+std::string today_record() {
+    std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    return module::encode_time({static_cast<std::uint16_t>(t.tm_year + 1900),
+                                static_cast<std::uint16_t>(t.tm_mon + 1),
+                                static_cast<std::uint16_t>(t.tm_mday)});
+}
+
+// Waits for the title's pause (the splash) and goes on to the signpost.
+void reach_signpost(PlaySession& s) {
+    ASSERT_TRUE(s.wait_for("HOW LONG CAN YOU HOLD IT", 300)) << s.screen();
+    s.keys("Space");
+    ASSERT_TRUE(s.wait_for("(C)ontinue into the Forest")) << s.screen();
+}
+
+TEST(PlayTerminal, WholeLocalSession) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    PlaySession s;
+    reach_signpost(s);
+
+    // The status row: the caller, the title from column 23, the time at 74.
+    const std::string status = s.rows()[24];
+    EXPECT_EQ(0u, status.find("BRAM BRAMBLE")) << status;
+    EXPECT_EQ(22u, status.find("The Forest Glombery v2.00 - Node 1")) << status;
+    EXPECT_TRUE(std::regex_search(status.substr(73), std::regex("^\\d\\d:\\d\\d"))) << status;
+
+    s.keys("F1");
+    ASSERT_TRUE(s.wait_until([&] { return s.rows()[24].find("F1=Help Toggel") != std::string::npos; }))
+        << s.screen();
+    s.keys("F1");
+    ASSERT_TRUE(s.wait_until([&] { return s.rows()[24].find("BRAM BRAMBLE") == 0; })) << s.screen();
+
+    s.keys("c");
+    ASSERT_TRUE(s.wait_for("Inside The Dark Forest")) << s.screen();
+    s.keys("v");
+    ASSERT_TRUE(s.wait_for("Bram's Stats...")) << s.screen();
+    EXPECT_NE(std::string::npos, s.screen().find("Forest Searches    : 75")) << s.screen();
+    EXPECT_NE(std::string::npos, s.screen().find("You are married to Quenna.")) << s.screen();
+    s.keys("Space");
+    ASSERT_TRUE(s.wait_for("(R)un back to Town")) << s.screen();
+    s.keys("r");
+    ASSERT_TRUE(s.finish()) << s.screen();
+
+    EXPECT_NE(std::string::npos, shown_words(s.file("pane.log")).find("Returning to the Mundane World..."));
+    EXPECT_EQ(s.file("stty.before"), s.file("stty.after"));
+    EXPECT_NE(std::string::npos, s.screen().find("What changed for Bram:")) << s.screen();
+
+    // The files as the door left them.
+    const Installation inst = installation(s.demo());
+    const DemoCharacter bram = demo_characters()[0];
+    module::PlayerRecord stored =
+        module::decode_player(read_file(inst.host_dir + "PLAYER.DAT").substr(0, module::PLAYER_RECORD_SIZE));
+    module::PlayerRecord want = bram.record;
+    want.horse = stored.horse;                          // the exit event may take or give one
+    want.raw[FAIRY_BYTE] = stored.raw[FAIRY_BYTE];
+    EXPECT_EQ(module::encode_player(want), module::encode_player(stored));
+    EXPECT_EQ(module::encode_daily({"Bram Bramble", 75}), read_file(inst.module_dir + "BERY2.DAT"));
+    EXPECT_EQ(today_record(), read_file(inst.module_dir + "GB2TIME.DAT"));
+    const std::vector<std::string> drop = text_lines(read_file(inst.host_dir + "INFO.1"));
+    ASSERT_EQ(14u, drop.size());
+    EXPECT_EQ(stored.raw[FAIRY_BYTE] ? "FAIRY YES" : "FAIRY NO", drop[3]);
+    EXPECT_TRUE(drop[4] == "60" || drop[4] == "59") << drop[4];
+    EXPECT_EQ("BRAM", drop[6]);
+    EXPECT_EQ("BRAMBLE", drop[7]);
+    EXPECT_EQ("CLEAN MODE OFF", drop[13]);
+}
+
+TEST(PlayTerminal, ChatAtTheSignpostThenEject) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    PlaySession s;
+    reach_signpost(s);
+
+    s.keys("F2");
+    ASSERT_TRUE(s.wait_until([&] {
+        return s.rows()[18].find("The SYSOP wants to chat with you.") != std::string::npos;
+    })) << s.screen();
+    s.text("hello there");
+    ASSERT_TRUE(s.wait_until([&] { return s.rows()[19].rfind("\u00BBhello there", 0) == 0; }))
+        << s.screen();
+    s.keys("Escape");
+    ASSERT_TRUE(s.wait_until([&] {
+        const std::vector<std::string> r = s.rows();
+        for (int y = 18; y < 24; ++y)
+            if (r[y].find_first_not_of(' ') != std::string::npos) return false;
+        return true;
+    })) << s.screen();
+
+    s.keys("F10");
+    ASSERT_TRUE(s.wait_for("PLAY-EXITED")) << s.screen();
+    EXPECT_NE(std::string::npos,
+              shown_words(s.file("pane.log"))
+                  .find("The SYSOP has terminated the game and is returning you to the BBS!"));
+    EXPECT_EQ(s.file("stty.before"), s.file("stty.after"));
+
+    // Nothing written back: the character and the drop file are as the
+    // host left them.
+    const Installation inst = installation(s.demo());
+    const DemoCharacter bram = demo_characters()[0];
+    EXPECT_EQ(module::encode_player(bram.record),
+              read_file(inst.host_dir + "PLAYER.DAT").substr(0, module::PLAYER_RECORD_SIZE));
+    std::string drop;
+    for (const std::string& l : drop_file_lines(bram, 0, 0, 60)) drop += l + "\r\n";
+    EXPECT_EQ(drop, read_file(inst.host_dir + "INFO.1"));
+}
+
+}  // namespace
+}  // namespace host
