@@ -6,6 +6,7 @@
 //                                      character at RECORD (0); afterwards
 //                                      what changed
 //   velmhost show DIR                  characters, news and mail
+//   velmhost serve DIR PORT            callers by telnet on 127.0.0.1:PORT
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "host/demo.h"
 #include "host/play.h"
+#include "host/serve.h"
 #include "host/show.h"
 #include "platform/dos_file.h"
 #include "platform/linux_files.h"
@@ -28,7 +30,8 @@ constexpr int LOCAL_MINUTES = 60;
 int usage() {
     std::cerr << "usage: velmhost init DIR\n"
                  "       velmhost play DIR [NODE [RECORD]]\n"
-                 "       velmhost show DIR\n";
+                 "       velmhost show DIR\n"
+                 "       velmhost serve DIR PORT\n";
     return 2;
 }
 
@@ -134,6 +137,14 @@ int run(const std::vector<std::string>& args) {
         if (node < 0) return fail("NODE must be a number from 1 to 255");
         if (record < 0) return fail("RECORD must be a number from 0 to 65535");
         return run_play(dir, static_cast<int>(node), static_cast<int>(record));
+    }
+    if (command == "serve" && args.size() == 3) {
+        const long port = number_arg(args[2], 1, 65535);
+        if (port < 0) return fail("PORT must be a number from 1 to 65535");
+        const host::Installation inst = host::installation(fs::absolute(dir).string());
+        if (!installed(inst)) return fail("no installation in " + dir);
+        if (!copy_programs(inst)) return 1;
+        return host::serve(inst, static_cast<int>(port), std::cout);
     }
     return usage();
 }

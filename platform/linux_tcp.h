@@ -1,0 +1,40 @@
+// Sockets and child programs for velmhost serve: a listening socket on the
+// loopback address, a door started on one end of a socket pair, and the
+// waits and transfers of the relay between the two.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Listens on 127.0.0.1:port; -1 and the reason in `error` on failure.
+int tcp_listen_local(int port, std::string& error);
+// A new connection, or -1.
+int tcp_accept(int listen_fd);
+
+// Starts program (args without its own name) in work_dir with one end of a
+// socket pair as its standard input and output; `fd` is the other end.
+struct ChildLink {
+    int pid = -1;
+    int fd = -1;
+};
+ChildLink spawn_linked(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& work_dir);
+// The exit status of a child that has ended (128 + signal), -1 while it runs.
+int child_status(int pid);
+
+// Waits up to timeout_ms for input on any of fds; true at each index that
+// has input (or end of file) to read.
+std::vector<bool> wait_readable(const std::vector<int>& fds, int timeout_ms);
+// Appends what is there to out: the byte count, 0 at end of file, -1 on
+// an error.
+long read_some(int fd, std::string& out);
+// Writes everything; false when the other side has gone.
+bool write_fully(int fd, std::string_view data);
+// Ends the sending direction, so the reader sees end of file.
+void shut_write(int fd);
+void close_fd(int fd);
+
+}  // namespace platform
