@@ -13,6 +13,8 @@ namespace platform {
 int tcp_listen_local(int port, std::string& error);
 // A new connection, or -1.
 int tcp_accept(int listen_fd);
+// A connection to 127.0.0.1:port, or -1.
+int tcp_connect_local(int port);
 
 // Starts program (args without its own name) in work_dir with one end of a
 // socket pair as its standard input and output; `fd` is the other end.

@@ -1,0 +1,147 @@
+// velmhost serve end to end: a telnet caller on the loopback address
+// reaches the forest and hangs up, and the door writes nothing back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include "host/demo.h"
+#include "platform/linux_process.h"
+#include "platform/linux_tcp.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The text a terminal would show, without its colour and cursor sequences.
+std::string without_sequences(const std::string& bytes) {
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            i += 2;
+            while (i < bytes.size() && !(bytes[i] >= '@' && bytes[i] <= '~')) ++i;
+            continue;
+        }
+        out += bytes[i];
+    }
+    return out;
+}
+
+// A port nobody listens on just now.
+int free_port() {
+    std::string error;
+    for (int port = 20000 + getpid() % 20000; port < 65000; port += 7) {
+        int fd = platform::tcp_listen_local(port, error);
+        if (fd >= 0) {
+            platform::close_fd(fd);
+            return port;
+        }
+    }
+    return -1;
+}
+
+struct ServedDemo {
+    std::string dir;
+    std::string velmhost = std::string(GLOMBERY_BUILD_DIR) + "/velmhost";
+    int pid = -1;
+    int port = free_port();
+    FILE* log = nullptr;
+
+    ServedDemo() {
+        char tmpl[] = "/tmp/glombery-serve-XXXXXX";
+        dir = mkdtemp(tmpl);
+        int init = platform::spawn_program(velmhost, {"init", dir + "/demo"}, dir);
+        EXPECT_EQ(0, platform::wait_program(init));
+        log = std::fopen((dir + "/serve.log").c_str(), "w");
+        pid = platform::spawn_program(velmhost, {"serve", dir + "/demo", std::to_string(port)},
+                                      dir, 0, fileno(log));
+    }
+    ~ServedDemo() {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+            platform::wait_program(pid);
+        }
+        if (log) std::fclose(log);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string logged() { return read_file(dir + "/serve.log"); }
+};
+
+struct Telnet {
+    int fd = -1;
+    std::string received;
+    ~Telnet() { platform::close_fd(fd); }
+
+    bool connect(int port) {
+        for (int i = 0; i < 200 && fd < 0; ++i) {
+            fd = platform::tcp_connect_local(port);
+            if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+        return fd >= 0;
+    }
+    bool wait_for(const std::string& text, int timeout_s = 30) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+        while (std::chrono::steady_clock::now() < end) {
+            if (without_sequences(received).find(text) != std::string::npos) return true;
+            if (platform::wait_readable({fd}, 100)[0] && platform::read_some(fd, received) <= 0)
+                return without_sequences(received).find(text) != std::string::npos;
+        }
+        return false;
+    }
+    void send(const std::string& keys) { platform::write_fully(fd, keys); }
+};
+
+bool wait_until(const std::function<bool()>& ready, int timeout_s = 30) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
+    while (std::chrono::steady_clock::now() < end) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST(Serve, TelnetCallerWhoHangsUpChangesNothing) {
+    ServedDemo demo;
+    ASSERT_GT(demo.pid, 0);
+    const Installation inst = installation(demo.dir + "/demo");
+    Telnet caller;
+    ASSERT_TRUE(caller.connect(demo.port)) << demo.logged();
+    ASSERT_TRUE(caller.wait_for("HOW LONG CAN YOU HOLD IT")) << caller.received;
+    // The host asked for character mode; telnet's Enter (CR NUL) is one key.
+    EXPECT_EQ(0u, caller.received.find("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03"));
+    caller.send(std::string("\r\0", 2));
+    ASSERT_TRUE(caller.wait_for("(C)ontinue into the Forest")) << caller.received;
+    caller.send("c");
+    ASSERT_TRUE(caller.wait_for("Inside The Dark Forest")) << caller.received;
+    const std::string drop = read_file(inst.host_dir + "INFO.1");
+
+    platform::close_fd(caller.fd);
+    caller.fd = -1;
+    ASSERT_TRUE(wait_until([&] { return demo.logged().find("node 1: the door ended") != std::string::npos; }))
+        << demo.logged();
+
+    EXPECT_EQ(module::encode_player(demo_characters()[0].record),
+              read_file(inst.host_dir + "PLAYER.DAT").substr(0, module::PLAYER_RECORD_SIZE));
+    EXPECT_EQ(drop, read_file(inst.host_dir + "INFO.1"));
+    EXPECT_NE(std::string::npos, drop.find("\r\n38400\r\n38400\r\n"));   // a remote caller
+}
+
+}  // namespace
+}  // namespace host
