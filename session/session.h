@@ -72,7 +72,7 @@ struct Session {
     std::string driver_text;
 
     // The caller's records, read by the game and stored by the write-back.
-    bool records_read = false;          // set once the player record was read
+    bool records_read = false;          // set once both caller records are in memory
     module::PlayerRecord player;
     module::DailyRecord daily;
     std::uint16_t daily_index = 0;
