@@ -182,6 +182,15 @@ TEST(Pic8259, AnInterruptInServiceHoldsBackTheNextUntilItsEnd) {
     pic_write(pic, 0, PIC_EOI);
     pic_set_line(pic, 4, true);
     EXPECT_EQ(-1, pic_pending(pic));
+    // A request that goes away before it is taken lapses.
+    pic_set_line(pic, 3, false);
+    pic_set_line(pic, 3, true);
+    pic_acknowledge(pic, 3);
+    pic_set_line(pic, 4, false);
+    pic_set_line(pic, 4, true);
+    pic_set_line(pic, 4, false);
+    pic_write(pic, 0, PIC_EOI);
+    EXPECT_EQ(-1, pic_pending(pic));
 }
 
 TEST(SoftInt, VectorsHoldFarPointersAndUnusedOnesReturnAtOnce) {

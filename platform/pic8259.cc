@@ -4,10 +4,16 @@
 namespace platform {
 
 void pic_set_line(Pic8259& pic, int irq, bool level) {
+    // A request is latched by the rising edge and must stay up until the
+    // processor takes it: one that goes away before is not delivered.
     std::uint8_t bit = static_cast<std::uint8_t>(1u << irq);
-    if (level && !(pic.lines & bit)) pic.irr |= bit;
-    if (level) pic.lines |= bit;
-    else pic.lines &= static_cast<std::uint8_t>(~bit);
+    if (level) {
+        if (!(pic.lines & bit)) pic.irr |= bit;
+        pic.lines |= bit;
+    } else {
+        pic.lines &= static_cast<std::uint8_t>(~bit);
+        pic.irr &= static_cast<std::uint8_t>(~bit);
+    }
 }
 
 int pic_pending(const Pic8259& pic) {

@@ -12,13 +12,14 @@ constexpr std::uint8_t PIC_EOI = 0x20;
 struct Pic8259 {
     std::uint8_t vector_base = 0x08;
     std::uint8_t imr = 0xFF;        // mask: a set bit blocks that line
-    std::uint8_t irr = 0;           // requests latched on a rising edge
+    std::uint8_t irr = 0;           // requests latched on a rising edge, still held
     std::uint8_t isr = 0;           // requests being served
     std::uint8_t lines = 0;         // the input levels now
     bool read_isr = false;          // OCW3 chose ISR for command-port reads
 };
 
-// Sets input line `irq` (0-7) to `level`; a rising edge latches a request.
+// Sets input line `irq` (0-7) to `level`; a rising edge latches a request,
+// which lapses if the line falls before the request is acknowledged.
 void pic_set_line(Pic8259& pic, int irq, bool level);
 // The line the controller would interrupt for now (unmasked, requested, not
 // held back by one of equal or higher priority in service), or -1.
