@@ -4,6 +4,7 @@
 #include "module/title.h"
 #include "module/testing/game_fixture.h"
 #include "platform/keyboard.h"
+#include "session/write_back.h"
 
 namespace module {
 namespace {
@@ -90,6 +91,27 @@ TEST(QuitToHost, OtherEndsWriteNothingBack) {
         EXPECT_EQ("0\r\n3\r\n3\r\nFAIRY NO\r\n60\r\n0\r\nBRAM\r\nBRAMBLE\r\n0\r\n0\r\n0\r\n",
                   after.drop);
     }
+}
+
+TEST(QuitToHost, ErrorBeforeTheDailyRecordIsFoundWritesNothingBack) {
+    // A run-time error while the spouse is looked up: the exit hook's error
+    // path runs the write-back, which must not store the still empty daily
+    // record over the day's first caller.
+    GameFixture g;
+    g.pc.files.put("/door/GB2TIME.DAT", encode_time({2026, 12, 12}));
+    g.pc.files.put("/door/BERY2.DAT", encode_daily({"WREN", 30}));
+    g.pc.files.put("/velm/MARRAGE.DAT", "Quenna\r\n");
+    const Stored before = stored(g);
+
+    auto end = g.run([](Door& d) { begin_trip(d); });
+    ASSERT_TRUE(end.has_value());
+    EXPECT_TRUE(end->runtime_error);
+    session::session_write_back(g.door.con, g.door.ses);
+
+    const Stored after = stored(g);
+    EXPECT_EQ(before.players, after.players);
+    EXPECT_EQ(before.daily, after.daily);
+    EXPECT_EQ(before.drop, after.drop);
 }
 
 }  // namespace
