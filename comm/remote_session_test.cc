@@ -39,6 +39,7 @@ std::string drop_line(const std::string& drop, int n) {
 }
 
 TEST(RemoteSession, RipAnswerIsWrittenBackWhenTheCallerLeaves) {
+    ASSERT_TRUE(std::filesystem::exists(testing::built_glombery())) << "build the glombery target first";
     for (const Driver& drv : DRIVERS) {
         SCOPED_TRACE(drv.name);
         RemoteDoor door(drv.node_file);
@@ -64,6 +65,7 @@ TEST(RemoteSession, RipAnswerIsWrittenBackWhenTheCallerLeaves) {
 }
 
 TEST(RemoteSession, ClosedInputEndsTheDoorAtOnceWritingNothingBack) {
+    ASSERT_TRUE(std::filesystem::exists(testing::built_glombery())) << "build the glombery target first";
     for (const Driver& drv : DRIVERS) {
         SCOPED_TRACE(drv.name);
         RemoteDoor door(drv.node_file);

@@ -76,6 +76,11 @@ struct RemoteRun {
     }
 };
 
+// The program under test, from the same build as the tests.
+inline std::filesystem::path built_glombery() {
+    return std::filesystem::path(GLOMBERY_BUILD_DIR) / "glombery";
+}
+
 struct RemoteDoor {
     std::filesystem::path root;
     std::filesystem::path prog;
@@ -89,8 +94,8 @@ struct RemoteDoor {
         host = root / "velm";
         std::filesystem::create_directories(prog);
         std::filesystem::create_directories(host);
-        std::filesystem::copy_file(std::filesystem::path(GLOMBERY_BUILD_DIR) / "glombery",
-                                   prog / "glombery");
+        std::error_code ec;
+        std::filesystem::copy_file(built_glombery(), prog / "glombery", ec);
         write_file(prog / "GLOMBERY.CFG",
                    host.string() + "/\r\nThe Mossy Stump\r\nOld\r\nOak\r\n`$Oak\r\n");
         drop = "0\r\n" + std::to_string(display_mode) +
