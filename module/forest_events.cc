@@ -16,6 +16,14 @@ namespace {
 constexpr std::int32_t STAT_CEILING = 32000;
 constexpr std::int32_t GOLD_CEILING = 2000000000;
 
+// How far a 16-bit stat may move, inside the stat ceiling and a floor.
+std::int32_t stat_gain(std::int32_t current, std::int32_t change) {
+    return clamp_change(current, change, STAT_CEILING, 0, Direction::UP);
+}
+std::int32_t stat_loss(std::int32_t current, std::int32_t change, std::int32_t floor) {
+    return clamp_change(current, change, STAT_CEILING, floor, Direction::DOWN);
+}
+
 // Every scene ends the same way: an empty line and the pause.
 void end_scene(Door& d) {
     blank(d);
@@ -34,8 +42,7 @@ void sinkhole_gems(Door& d, PlayerRecord& p) {
     static constexpr std::int32_t COUNTS[] = {4, 7, 10};
     const std::int32_t count = COUNTS[platform::draw(d.os.random, 3) - 1];
     say(d, " `#" + plain_number(count) + " beautiful `%GEMS! ");
-    p.gems = static_cast<std::int16_t>(p.gems + clamp_change(p.gems, count, STAT_CEILING, 0,
-                                                             Direction::UP));
+    p.gems = static_cast<std::int16_t>(p.gems + stat_gain(p.gems, count));
 }
 
 void sinkhole_gold(Door& d, PlayerRecord& p) {
@@ -50,7 +57,7 @@ void sinkhole_gold(Door& d, PlayerRecord& p) {
 void sinkhole_necklace(Door& d, PlayerRecord& p) {
     say(d, "a strange, glowing `$Diamond Necklace!");
     say(d, "`%You put it on, and feel far more attractive already.");
-    const std::int32_t change = clamp_change(p.charm, 5, STAT_CEILING, 0, Direction::UP);
+    const std::int32_t change = stat_gain(p.charm, 5);
     blank(d);
     say(d, "`9  You `#GAIN " + format_number(change) + " `9Charm Points!");
     p.charm = static_cast<std::int16_t>(p.charm + change);
@@ -70,8 +77,7 @@ void sinkhole_bottle(Door& d, PlayerRecord& p) {
         }
         return;
     }
-    const std::int32_t change =
-        clamp_change(p.hit_points, percent_of(p.hit_points, 0.025), STAT_CEILING, 1, Direction::DOWN);
+    const std::int32_t change = stat_loss(p.hit_points, percent_of(p.hit_points, 0.025), 1);
     say(d, "`!Your stomach churns; you feel sick and throw up in the bushes.");
     p.hit_points = static_cast<std::int16_t>(p.hit_points - change);
     blank(d);
@@ -81,8 +87,7 @@ void sinkhole_bottle(Door& d, PlayerRecord& p) {
 void creek_endurance(Door& d, PlayerRecord& p) {
     say(d, "`9The cool, fresh water restores your endurance!");
     say(d, "`$  You `#GAIN `%3 `$Forest Fights!");
-    p.forest_fights = static_cast<std::int16_t>(
-        p.forest_fights + clamp_change(p.forest_fights, 3, STAT_CEILING, 0, Direction::UP));
+    p.forest_fights = static_cast<std::int16_t>(p.forest_fights + stat_gain(p.forest_fights, 3));
 }
 
 void creek_swept_away(Door& d, PlayerRecord& p) {
@@ -102,9 +107,10 @@ void creek_fish(Door& d, PlayerRecord& p) {
     say(d, "`0A big fish leaps out of the water and bites you on the nose!");
     blank(d);
     say(d, "  `@Oops!  `%You look silly and `!weird `%now.");
-    std::int32_t change =
-        std::min(clamp_change(p.charm, percent_of(p.charm, 0.03), STAT_CEILING, 0, Direction::UP), 40);
-    change = clamp_change(p.charm, change, STAT_CEILING, 0, Direction::DOWN);
+    // The share is first held under the ceiling, as a gain would be, and
+    // only then under the floor.
+    std::int32_t change = std::min(stat_gain(p.charm, percent_of(p.charm, 0.03)), 40);
+    change = stat_loss(p.charm, change, 0);
     blank(d);
     say(d, "`#  You `@LOSE `%" + format_number(change) + " `@Charm points!");
     p.charm = static_cast<std::int16_t>(p.charm - change);
@@ -127,12 +133,10 @@ void event_ravine(Door& d) {
     say(d, "`%The climb back up to the path leaves you weak.");
     blank(d);
     // The strength loss is a share of defence, not of attack.
-    const std::int32_t strength =
-        std::min(clamp_change(p.attack, percent_of(p.defence, 0.03), STAT_CEILING, 1, Direction::DOWN), 60);
+    const std::int32_t strength = std::min(stat_loss(p.attack, percent_of(p.defence, 0.03), 1), 60);
     say(d, "`0  You `#LOSE `%" + format_number(strength) + " `0Strength points!");
     p.attack = static_cast<std::int16_t>(p.attack - strength);
-    const std::int32_t blood =
-        clamp_change(p.hit_points, percent_of(p.hit_points, 0.05), STAT_CEILING, 1, Direction::DOWN);
+    const std::int32_t blood = stat_loss(p.hit_points, percent_of(p.hit_points, 0.05), 1);
     say(d, "`0  You `#LOSE `%" + format_number(blood) + " `#Hit Points `0from blood loss!");
     p.hit_points = static_cast<std::int16_t>(p.hit_points - blood);
     end_scene(d);
@@ -149,8 +153,7 @@ void event_rabid_dogs(Door& d) {
     say(d, "`3You fight them off one by one, and the last dog falls dead.");
     blank(d);
     say(d, "`%  You suddenly feel `9Stronger.");
-    const std::int32_t gain =
-        std::min(clamp_change(p.attack, percent_of(p.attack, 0.03), STAT_CEILING, 0, Direction::UP), 30);
+    const std::int32_t gain = std::min(stat_gain(p.attack, percent_of(p.attack, 0.03)), 30);
     say(d, "`$  You `#GAIN `%" + format_number(gain) + " `$Strength points!");
     p.attack = static_cast<std::int16_t>(p.attack + gain);
     blank(d);
@@ -205,8 +208,7 @@ void event_forest_monster(Door& d) {
     say(d, "`3With one mighty blow to its head, you kill the beast.");
     blank(d);
     say(d, "`%You feel more protected by your `$" + p.armour_name + " `%now.");
-    const std::int32_t gain =
-        std::min(clamp_change(p.defence, percent_of(p.defence, 0.0325), STAT_CEILING, 0, Direction::UP), 25);
+    const std::int32_t gain = std::min(stat_gain(p.defence, percent_of(p.defence, 0.0325)), 25);
     say(d, "`$  You `#GAIN " + format_number(gain) + " `$Defense points!");
     p.defence = static_cast<std::int16_t>(p.defence + gain);
     end_scene(d);
@@ -224,8 +226,7 @@ void event_rock(Door& d) {
     say(d, "`!Nothing seems to be broken,");
     say(d, "`!but your whole body is bruised and sore.");
     blank(d);
-    const std::int32_t loss =
-        std::min(clamp_change(p.defence, percent_of(p.defence, 0.03), STAT_CEILING, 0, Direction::DOWN), 40);
+    const std::int32_t loss = std::min(stat_loss(p.defence, percent_of(p.defence, 0.03), 0), 40);
     say(d, "`@   You `#LOSE `%" + format_number(loss) + " `@Defense points!");
     p.defence = static_cast<std::int16_t>(p.defence - loss);
     end_scene(d);

@@ -106,9 +106,8 @@ void event_genie(Door& d) {
     blank(d);
     say(d, genie_is_woman
                ? "`%You can't take your eyes off her gorgeous body.  \"Ahh,\" she says, "
-                 "`#\"thank you for setting me free!\""
-               : "`%You can't take your eyes off his mighty muscles.  \"Ahh,\" he says, "
-                 "`#\"thank you for setting me free!\"");
+               : "`%You can't take your eyes off his mighty muscles.  \"Ahh,\" he says, ");
+    say(d, "`#\"Thank you for setting me free!\"");
     blank(d);
     say(d, "`$\"As your reward, I shall give you a very special kiss,\" " + she + " says.");
     say(d, "`2\"But beware: the kisses of a Genie can be dangerous.\"");

@@ -67,7 +67,8 @@ void adopt(Door& d, const Child& child) {
     if (p.sex == 0)
         say(d, "`%  You take pity on `2" + std::string(child.name) + " `%and adopt `$" + him + ".");
     else if (p.sex == 5)
-        say(d, "`%  Your maternal instincts kick in, and you adopt `2" + std::string(child.name) + ".");
+        say(d, "`%  Your maternal instincts kick in, and you adopt `2" + std::string(child.name) +
+                   ".");
     say(d, "`2  You help your new `$child `2out of the `@Forest, `2and");
     say(d, "`2  quickly take `%" + him + " `2to a friend's house.");
     blank(d);

@@ -48,7 +48,7 @@ void look_at_the_warrior(Door& d, const PlayerRecord& p) {
 void walk_off_together(Door& d, const PlayerRecord& p) {
     blank(d);
     say(d, "`2  You tell `%" + ww(p, 3) + " `2the way out of the Forest.  `%\"Oh, thank you,");
-    say(d, "`%  meet me in my room at the Inn tonight, and I will thank you properly,\" " + ww(p, 2));
+    say(d, "`%  and meet me in my room at the Inn tonight,\" " + ww(p, 2));
     blank(d);
     say(d, "`!  There is a very promising look in " + ww(p, 7) + " eyes.");
     say(d, "`!  This could turn out to be an interesting night...");
@@ -101,7 +101,8 @@ std::vector<std::string> inn_scene(Door& d, PlayerRecord& p, bool clean_encounte
     mail.push_back("`$  You `#GAIN `0" + format_number(gain) + " `$Experience points!");
     p.experience += gain;
     if (!clean_encounter) {
-        p.lays = static_cast<std::int16_t>(p.lays + clamp_change(p.lays, 1, 32000, 0, Direction::UP));
+        const std::int32_t lay = clamp_change(p.lays, 1, 32000, 0, Direction::UP);
+        p.lays = static_cast<std::int16_t>(p.lays + lay);
         mail.push_back("`$  You `#GAIN `$1 Lay point!");
     }
     mail.push_back("`%   -=-=-=-   -=-=-=   -=-=-=-   -=-=-=- ");

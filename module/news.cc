@@ -16,8 +16,8 @@ std::string news_separator(int space_count) {
 NewsEntry news_child_adopted(std::string_view name, std::uint8_t sex, std::string_view child_name,
                              bool girl) {
     NewsEntry e;
-    e.line_1 = "`# " + std::string(name) + " `!found a child in the `#Dark Forest `!and adopted `2" +
-               (girl ? "her" : "him") + ".";
+    e.line_1 = "`# " + std::string(name) + " `!found a child in the `#Dark Forest `!and adopted `2";
+    e.line_1 += std::string(girl ? "her" : "him") + ".";
     e.line_2 = std::string("`$ ") + (sex == 0 ? "His" : "Her") + " `%new " +
                (girl ? "daughter" : "son") + "'s `%name is `$" + std::string(child_name) + ".";
     e.line_3 = news_separator(27);
