@@ -66,8 +66,9 @@ std::string mail_rule() {
     return rule + "-";
 }
 
-// The Inn scene, as the host shows it from the mail file.
-std::vector<std::string> inn_scene(Door& d, PlayerRecord& p, bool clean_encounter) {
+// The night at the Inn: gains the experience (and the lay point) and
+// returns the scene as the host will show it from the mail file.
+std::vector<std::string> spend_the_night(Door& d, PlayerRecord& p, bool clean_encounter) {
     const bool clean_mode = d.ses.drop.clean_mode;
     std::vector<std::string> mail{
         "`2",
@@ -153,7 +154,7 @@ void event_lost_warrior(Door& d) {
         return;
     }
     walk_off_together(d, p);
-    send_mail(d, inn_scene(d, p, clean_encounter));
+    send_mail(d, spend_the_night(d, p, clean_encounter));
     // The host may not have started today's news yet: the entry creates it
     // rather than ending the caller's game.
     append_news(d.os, d.ses.config.host_dir, NEWS_FILE,
