@@ -108,6 +108,51 @@ TEST(LostWarrior, AMarriedCharacterRemembersTheSpouse) {
               f.file("LogNow.txt"));
 }
 
+TEST(LostWarrior, TheInnSceneFollowsSexCleanModeAndMarriage) {
+    const struct {
+        const char* what;
+        std::uint16_t record;   // 0 Bram (male), 3 Mira (female)
+        bool clean_mode;
+        const char* spouse;
+        const char* heading;
+        const char* story;      // the line after the door opens
+        bool kiss, lay;
+        const char* news;
+    } cases[] = {
+        {"woman, romantic", 3, false, "", "`#     Romantic Inn Encounter!",
+         "  `#You quickly open the door, and there stands `@David `%Nude!", false, true,
+         "`$  Mira `%got laid by `!Lost Warrior `@David `%at the Inn.`% "},
+        {"man, clean", 0, true, "", "`#     Clean Inn Encounter!",
+         "  `#for you.  `$You sit down beside `$her `$at a small table.", false, false,
+         "`$ Bram `%met the `!Lost Warrior `@Jasmine `%at the Inn.`% "},
+        {"married woman, clean mode off", 3, false, "Dorrivask", "`#     Romantic Inn Encounter!",
+         "  `#for you.  `$You sit down beside `$him `$on the nearby bed.", true, false,
+         "`$ Mira `%met the `!Lost Warrior `@David `%at the Inn.`% "},
+        {"married man, clean mode on", 0, true, "Quenna", "`#     Clean Inn Encounter!",
+         "  `#for you.  `$You sit down beside `$her `$at a small table.", false, false,
+         "`$ Bram `%met the `!Lost Warrior `@Jasmine `%at the Inn.`% "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EventsFixture f;
+        f.load_caller(c.record);
+        f.door.ses.drop.clean_mode = c.clean_mode;
+        f.door.game.spouse_name = c.spouse;
+        f.play(event_lost_warrior, "Y");
+        const std::string mail = f.file(c.record == 0 ? "MAIL0.dat" : "MAIL3.dat");
+        const auto has = [&](const std::string& line) {
+            return mail.find(line + "\r\n") != std::string::npos;
+        };
+        EXPECT_TRUE(has(c.heading)) << mail;
+        EXPECT_TRUE(has(c.story)) << mail;
+        EXPECT_EQ(c.kiss, has("`#  You begin to kiss, but then you remember `$" +
+                              std::string(c.spouse) + "`#, your spouse."));
+        EXPECT_EQ(c.lay, has("`$  You `#GAIN `$1 Lay point!"));
+        EXPECT_EQ(c.lay ? 1 : 0, f.player().lays);
+        EXPECT_EQ(crlf_lines({c.news, SEPARATOR_25}), f.file("LogNow.txt"));
+    }
+}
+
 TEST(LostWarrior, ExperienceGainIsCappedAt60000) {
     const struct { std::int32_t experience, gain; } cases[] = {
         {1000000, 60000}, {0, 1}, {1999990000, 10000}, {2000000000, 0},
