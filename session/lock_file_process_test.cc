@@ -116,7 +116,8 @@ TEST(LockFileProcesses, LockOfAKilledNodeIsBrokenAfterAboutThreeSeconds) {
     const auto start = std::chrono::steady_clock::now();
     lock_file(files, clock, data);
     const auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, std::chrono::milliseconds(LOCK_STALE_MS));
+    // The clock counts whole milliseconds, so the wait may be a fraction short.
+    EXPECT_GE(waited, std::chrono::milliseconds(LOCK_STALE_MS - 2));
     EXPECT_LT(waited, std::chrono::milliseconds(LOCK_STALE_MS + 1000));
     EXPECT_TRUE(files.can_read(dir.path + "PLAYER.DAX"));
     unlock_file(files, data);
