@@ -85,5 +85,23 @@ TEST(Program, HostFileShapesStartALocalSession) {
     EXPECT_EQ(before, s.host_files());
 }
 
+// A remote caller who is gone before the door starts (standard input at its
+// end): the session ends as on carrier loss, standard output carries
+// nothing but the caller's bytes, the sysop's lines go to standard error.
+TEST(Program, RemoteCallerGoneAtStart) {
+    ScratchInstall s;
+    if (!s.ready()) GTEST_SKIP() << "glombery is not built";
+    s.put_local_host();
+    spit(s.host + "INFO.1", "0\r\n3\r\nX\r\nFAIRY NO\r\n30\r\nX\r\nJohn\r\nSmith\r\n1\r\n2400\r\n0\r\n");
+    const auto before = s.host_files();
+    testing::ProgramRun r = s.run({"1"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ(std::string::npos, r.out.find("Checking for RIP"));
+    EXPECT_EQ(std::string::npos, r.out.find("Carrier Dropped"));
+    EXPECT_NE(std::string::npos, r.err.find("Carrier Dropped, returning to BBS.")) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(s.dir + "GB_ERROR.LOG"));
+    EXPECT_EQ(before, s.host_files());
+}
+
 }  // namespace
 }  // namespace session
