@@ -213,6 +213,18 @@ TEST(UartHandler, ClearsLineStatusAndKeepsReceiving) {
     EXPECT_EQ(0, rig.uart().lsr & platform::LSR_ERRORS);
 }
 
+TEST(UartHandler, ServesAUartWithItsFifosLeftOn) {
+    UartRig rig;
+    rig.uart().fifo_enabled = true;
+    rig.start();
+    rig.pc.line.send_from_caller("fifo");
+    std::string got;
+    while (port_ready(rig.port)) got.push_back(static_cast<char>(port_receive(rig.port)));
+    EXPECT_EQ("fifo", got);
+    port_send(rig.port, '!');
+    EXPECT_EQ("!", rig.sent());
+}
+
 TEST(UartHandler, WaitsWhileInterruptsAreDisabled) {
     UartRig rig;
     rig.start();

@@ -91,7 +91,7 @@ std::uint8_t uart_read_register(Uart8250& u, std::uint8_t offset) {
         uart_sample_line(u);
         v = uart_identify(u);
         if (v == 0x02) u.thre_pending = false;
-        return v;
+        return u.fifo_enabled ? static_cast<std::uint8_t>(v | 0xC0) : v;
     case UART_LCR: return u.lcr;
     case UART_MCR: return u.mcr;
     case UART_LSR:

@@ -46,6 +46,8 @@ struct Uart8250 {
     std::uint8_t scr = 0;
     std::uint16_t divisor = 0;
     bool thre_pending = false;      // transmit-empty interrupt waiting to be seen
+    // A 16550 whose FIFOs an earlier program left on: IIR carries C0h.
+    bool fifo_enabled = false;
 };
 
 std::uint8_t uart_read_register(Uart8250& u, std::uint8_t offset);
