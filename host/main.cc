@@ -48,8 +48,19 @@ long number_arg(const std::string& text, long low, long high) {
     return n >= low && n <= high ? n : -1;
 }
 
+std::string absolute(const std::string& dir) {
+    std::error_code ec;
+    const fs::path p = fs::absolute(dir, ec);
+    return ec ? dir : p.string();
+}
+
+bool exists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
 bool installed(const host::Installation& inst) {
-    return fs::exists(inst.host_dir + "PLAYER.DAT") && fs::exists(inst.module_dir + "GLOMBERY.CFG");
+    return exists(inst.host_dir + "PLAYER.DAT") && exists(inst.module_dir + "GLOMBERY.CFG");
 }
 
 // The programs beside velmhost go into the module directory, so a rebuilt
@@ -58,7 +69,7 @@ bool copy_programs(const host::Installation& inst) {
     const std::string from = platform::executable_dir();
     for (const char* name : {"glombery", "velmsetup"}) {
         std::error_code ec;
-        if (!fs::exists(from + name)) {
+        if (!exists(from + name)) {
             if (std::string(name) == "glombery") {
                 fail("no door program at " + from + name + " (build it first)");
                 return false;
@@ -75,7 +86,7 @@ bool copy_programs(const host::Installation& inst) {
 }
 
 int run_init(const std::string& dir) {
-    const host::Installation inst = host::installation(fs::absolute(dir).string());
+    const host::Installation inst = host::installation(absolute(dir));
     if (installed(inst)) return fail(dir + " already holds an installation; remove it first");
     std::error_code ec;
     fs::create_directories(inst.host_dir, ec);
@@ -92,7 +103,7 @@ int run_init(const std::string& dir) {
 }
 
 int run_play(const std::string& dir, int node, int record) {
-    const host::Installation inst = host::installation(fs::absolute(dir).string());
+    const host::Installation inst = host::installation(absolute(dir));
     if (!installed(inst)) return fail("no installation in " + dir + " (run: velmhost init " + dir + ")");
     if (!copy_programs(inst)) return 1;
     platform::LinuxFiles files;
@@ -118,7 +129,7 @@ int run_play(const std::string& dir, int node, int record) {
 }
 
 int run_show(const std::string& dir) {
-    const host::Installation inst = host::installation(fs::absolute(dir).string());
+    const host::Installation inst = host::installation(absolute(dir));
     if (!installed(inst)) return fail("no installation in " + dir);
     platform::LinuxFiles files;
     for (const std::string& line : host::show_installation(files, inst)) std::cout << line << "\n";
@@ -141,7 +152,7 @@ int run(const std::vector<std::string>& args) {
     if (command == "serve" && args.size() == 3) {
         const long port = number_arg(args[2], 1, 65535);
         if (port < 0) return fail("PORT must be a number from 1 to 65535");
-        const host::Installation inst = host::installation(fs::absolute(dir).string());
+        const host::Installation inst = host::installation(absolute(dir));
         if (!installed(inst)) return fail("no installation in " + dir);
         if (!copy_programs(inst)) return 1;
         return host::serve(inst, static_cast<int>(port), std::cout);
