@@ -1,8 +1,9 @@
 // Benchmarks of the door on a remote caller's line, one per driver; not
 // part of the test run (they take real seconds). scripts/bench-remote runs
 // them and prints:
-//   - bytes and write system calls of the splash screen (a few kilobytes
-//     of ANSI art) and of the stats screen;
+//   - bytes sent and write system calls made while the splash screen and
+//     while the stats screen go out (the splash stretch also writes the
+//     day files: three of its calls are theirs);
 //   - processor use of a door waiting at the forest menu for a key;
 //   - the time from a caller's key to the door's first answering byte.
 #include <gtest/gtest.h>
