@@ -82,7 +82,7 @@ public:
         // The pane waits for the log to be attached before it starts.
         const std::string shell =
             "cd " + dir_ + " && while [ ! -e go ]; do sleep 0.05; done; stty -g > stty.before; "
-            "GLOMBERY_BUILD_DIR=" + std::string(GLOMBERY_BUILD_DIR) + " GLOMBERY_DEMO_DIR=" + demo() +
+            "GLOMBERY_SKIP_BUILD=1 GLOMBERY_BUILD_DIR=" + std::string(GLOMBERY_BUILD_DIR) + " GLOMBERY_DEMO_DIR=" + demo() +
             " " + script + "; stty -g > stty.after; echo PLAY-EXITED; sleep 600";
         tmux("new-session -d -x 80 -y 25 -s play '" + shell + "'");
         tmux("pipe-pane -t play -o 'cat >> " + dir_ + "/pane.log'");
