@@ -9,9 +9,6 @@
 namespace platform {
 
 void LinuxWaiter::wait_input(int timeout_ms) {
-    // Whatever waits, the caller sees what was sent before it (no system
-    // call when nothing is gathered).
-    line.flush();
     struct pollfd fds[3];
     int n = 0, kb = -1, ln = -1, wk = -1;
     if (signals_wake_fd() >= 0) {
@@ -32,6 +29,9 @@ void LinuxWaiter::wait_input(int timeout_ms) {
     if ((keyboard.active && keyboard.key_pressed()) || (line.active && line.available() > 0))
         timeout_ms = 0;
     if (limit >= 0 && limit < timeout_ms) timeout_ms = limit;
+    // Before a wait the caller sees everything sent so far; a mere look
+    // (a key test between two pieces of a screen) leaves it gathered.
+    if (timeout_ms > 0) line.flush();
 
     ++polls;
     if (::poll(fds, static_cast<nfds_t>(n), timeout_ms) < 0)
