@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/testing/temp_dir.h"
+
 namespace platform {
 namespace {
 
@@ -16,23 +18,14 @@ namespace fs = std::filesystem;
 
 // A fresh directory per test, removed afterwards.
 struct LinuxFilesTest : ::testing::Test {
-    std::string dir;
+    testing::TempDir tmp{"glombery-files"};
+    std::string dir = tmp.slash();
     LinuxFiles files;
 
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "glombery-files-XXXXXX").string();
-        ASSERT_NE(nullptr, ::mkdtemp(tmpl.data()));
-        dir = tmpl + "/";
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { ASSERT_FALSE(tmp.path().empty()); }
 
-    void put(const std::string& name, const std::string& data) {
-        std::ofstream(dir + name, std::ios::binary) << data;
-    }
-    std::string get(const std::string& name) {
-        std::ifstream in(dir + name, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    void put(const std::string& name, const std::string& data) { testing::write_file(dir + name, data); }
+    std::string get(const std::string& name) { return testing::read_file(dir + name); }
 };
 
 TEST_F(LinuxFilesTest, FindsFilesWithoutRegardToCase) {

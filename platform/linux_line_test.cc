@@ -11,21 +11,12 @@
 #include <thread>
 
 #include "platform/linux_signals.h"
+#include "platform/testing/pty.h"
 
 namespace platform {
 namespace {
 
-std::string read_available(int fd) {
-    std::string got;
-    char buf[65536];
-    struct pollfd p{fd, POLLIN, 0};
-    while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, static_cast<std::size_t>(n));
-    }
-    return got;
-}
+using testing::read_available;
 
 short poll_now(int fd) {
     struct pollfd p{fd, POLLIN, 0};
@@ -125,11 +116,9 @@ TEST(LinuxLine, BrokenPipeDropsCarrierWithoutKillingTheDoor) {
 }
 
 TEST(LinuxLine, ClosedPseudoTerminalDropsCarrierAndRawModeIsRestored) {
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    testing::Pty pty;
+    const int master = pty.master, slave = pty.slave;
     ASSERT_GE(master, 0);
-    ::grantpt(master);
-    ::unlockpt(master);
-    int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
     ASSERT_GE(slave, 0);
     struct termios before, during, after;
     ::tcgetattr(slave, &before);
@@ -154,11 +143,10 @@ TEST(LinuxLine, ClosedPseudoTerminalDropsCarrierAndRawModeIsRestored) {
         EXPECT_EQ(before.c_oflag, after.c_oflag);
 
         line.start();
-        ::close(master);   // the caller's side goes away: EIO
+        pty.close_master();   // the caller's side goes away: EIO
         line.pump(poll_now(slave));
         EXPECT_FALSE(line.carrier());
     }
-    ::close(slave);
 }
 
 }  // namespace

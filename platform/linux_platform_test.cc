@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/testing/pty.h"
+
 namespace platform {
 namespace {
 
@@ -31,11 +33,9 @@ using React = std::function<void(int master, const std::string& output)>;
 ChildRun run_on_terminal(const std::function<void()>& body, struct termios* before,
                          const React& react = {}) {
     ChildRun run;
-    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    testing::Pty pty;
+    const int master = pty.master, slave = pty.slave;
     EXPECT_GE(master, 0);
-    ::grantpt(master);
-    ::unlockpt(master);
-    int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
     EXPECT_GE(slave, 0);
     ::tcgetattr(slave, before);
     pid_t pid = ::fork();
@@ -63,8 +63,6 @@ ChildRun run_on_terminal(const std::function<void()>& body, struct termios* befo
     }
     if (pidfd >= 0) ::close(pidfd);
     ::tcgetattr(slave, &run.after);
-    ::close(slave);
-    ::close(master);
     return run;
 }
 

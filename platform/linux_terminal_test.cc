@@ -9,6 +9,8 @@
 #include <set>
 #include <string>
 
+#include "platform/testing/pty.h"
+
 namespace platform {
 namespace {
 
@@ -125,31 +127,7 @@ TEST(RenderFrame, LastColumnLeavesTheCursorPositionUnknown) {
     EXPECT_EQ("\x1b[?25l\x1b[1;80Ha\x1b[2;1Hb\x1b[1;1H\x1b[?25h", out);
 }
 
-// A pseudo-terminal stands in for the sysop's terminal.
-struct Pty {
-    int master = -1, slave = -1;
-    Pty() {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        ::grantpt(master);
-        ::unlockpt(master);
-        slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-    }
-    ~Pty() {
-        ::close(slave);
-        ::close(master);
-    }
-    std::string drain() {
-        std::string got;
-        char buf[8192];
-        struct pollfd p{master, POLLIN, 0};
-        while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
-            ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, static_cast<std::size_t>(n));
-        }
-        return got;
-    }
-};
+using testing::Pty;
 
 TEST(LinuxDisplay, DrawsOnlyOnceStartedAndGivesTheTerminalBack) {
     Pty pty;
