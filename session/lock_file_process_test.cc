@@ -15,22 +15,13 @@
 #include "platform/linux_clock.h"
 #include "platform/linux_files.h"
 #include "platform/runtime.h"
+#include "platform/testing/temp_dir.h"
 #include "session/lock_file.h"
 
 namespace session {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-    std::string path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "glomlockXXXXXX").string();
-        path = mkdtemp(tmpl.data());
-        path += '/';
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 // Takes the lock, adds one to the counter in the file, gives the lock back.
 bool add_one(platform::Files& files, platform::Clock& clock, const std::string& counter) {
@@ -69,8 +60,8 @@ pid_t spawn_counter(const std::string& counter, int times) {
 }
 
 TEST(LockFileProcesses, TwoNodesLoseNoIncrement) {
-    TempDir dir;
-    const std::string counter = dir.path + "COUNTER.DAT";
+    platform::testing::TempDir dir("glomlock");
+    const std::string counter = dir.slash() + "COUNTER.DAT";
     platform::LinuxFiles files;
     ASSERT_EQ(platform::DOS_OK, files.write_all(counter, "0"));
     const int times = 2000;
@@ -86,12 +77,12 @@ TEST(LockFileProcesses, TwoNodesLoseNoIncrement) {
     std::string text;
     ASSERT_EQ(platform::DOS_OK, files.read_all(counter, text));
     EXPECT_EQ(std::to_string(2 * times), text);
-    EXPECT_FALSE(files.can_read(dir.path + "COUNTER.DAX"));
+    EXPECT_FALSE(files.can_read(dir.slash() + "COUNTER.DAX"));
 }
 
 TEST(LockFileProcesses, LockOfAKilledNodeIsBrokenAfterAboutThreeSeconds) {
-    TempDir dir;
-    const std::string data = dir.path + "PLAYER.DAT";
+    platform::testing::TempDir dir("glomlock");
+    const std::string data = dir.slash() + "PLAYER.DAT";
     int ready[2];
     ASSERT_EQ(0, pipe(ready));
     pid_t owner = fork();
@@ -112,14 +103,14 @@ TEST(LockFileProcesses, LockOfAKilledNodeIsBrokenAfterAboutThreeSeconds) {
 
     platform::LinuxFiles files;
     platform::LinuxClock clock;
-    ASSERT_TRUE(files.can_read(dir.path + "PLAYER.DAX"));
+    ASSERT_TRUE(files.can_read(dir.slash() + "PLAYER.DAX"));
     const auto start = std::chrono::steady_clock::now();
     lock_file(files, clock, data);
     const auto waited = std::chrono::steady_clock::now() - start;
     // The clock counts whole milliseconds, so the wait may be a fraction short.
     EXPECT_GE(waited, std::chrono::milliseconds(LOCK_STALE_MS - 2));
     EXPECT_LT(waited, std::chrono::milliseconds(LOCK_STALE_MS + 1000));
-    EXPECT_TRUE(files.can_read(dir.path + "PLAYER.DAX"));
+    EXPECT_TRUE(files.can_read(dir.slash() + "PLAYER.DAX"));
     unlock_file(files, data);
 }
 

@@ -9,7 +9,7 @@ namespace session {
 namespace {
 
 using testing::ScratchInstall;
-using testing::spit;
+using testing::write_file;
 
 std::string crlf(const std::vector<std::string>& lines) {
     std::string out;
@@ -25,7 +25,7 @@ TEST(Program, WithoutParameterShowsUsageAndPauses) {
     EXPECT_EQ(" \n\a\aError!  This Program requires Parameters!\a\a\nGLOMBERY.EXE Node_Number\n", r.out);
     EXPECT_GE(r.elapsed.count(), 950);
     EXPECT_LT(r.elapsed.count(), 5000);
-    const std::string log = testing::slurp(s.dir + "GB_ERROR.LOG");
+    const std::string log = testing::read_file(s.dir + "GB_ERROR.LOG");
     EXPECT_NE(std::string::npos, log.find("Program Termination\r\nNo node specified.\r\n")) << log;
 }
 
@@ -49,16 +49,16 @@ TEST(Program, MalformedHostFilesEndThroughTheHook) {
         SCOPED_TRACE(c.name);
         ScratchInstall s;
         if (!s.ready()) GTEST_SKIP() << "glombery is not built";
-        spit(s.dir + "GLOMBERY.CFG", crlf({s.host, "BBS", "Sam", "Sysop", ""}));
-        spit(s.host + "INFO.1", c.drop);
-        spit(s.host + "NODE1.DAT", c.node);
-        spit(s.host + "PLAYER.DAT", std::string(236, '\0'));
+        write_file(s.dir + "GLOMBERY.CFG", crlf({s.host, "BBS", "Sam", "Sysop", ""}));
+        write_file(s.host + "INFO.1", c.drop);
+        write_file(s.host + "NODE1.DAT", c.node);
+        write_file(s.host + "PLAYER.DAT", std::string(236, '\0'));
         const auto before = s.host_files();
         testing::ProgramRun r = s.run({"1"});
         EXPECT_EQ(0, r.status);
         EXPECT_EQ("", r.out);
         EXPECT_NE(std::string::npos, r.err.find(c.stderr_has)) << r.err;
-        const std::string log = testing::slurp(s.dir + "GB_ERROR.LOG");
+        const std::string log = testing::read_file(s.dir + "GB_ERROR.LOG");
         EXPECT_NE(std::string::npos, log.find(c.log_has)) << log;
         EXPECT_EQ(before, s.host_files());
     }
@@ -70,13 +70,13 @@ TEST(Program, MalformedHostFilesEndThroughTheHook) {
 TEST(Program, HostFileShapesStartALocalSession) {
     ScratchInstall s;
     if (!s.ready()) GTEST_SKIP() << "glombery is not built";
-    spit(s.dir + "GLOMBERY.CFG", s.host + "\nBBS \nSam\nSysop");
-    spit(s.host + "info.1", "0 \n3\nL3\nFAIRY NO \n30  \nL6\nJohn \nSmith\n1\n0\n0");
-    spit(s.host + "node1.dat", "");
+    write_file(s.dir + "GLOMBERY.CFG", s.host + "\nBBS \nSam\nSysop");
+    write_file(s.host + "info.1", "0 \n3\nL3\nFAIRY NO \n30  \nL6\nJohn \nSmith\n1\n0\n0");
+    write_file(s.host + "node1.dat", "");
     std::string player(236, '\0');
     player[0] = 6;
     player.replace(1, 6, "Gandor");
-    spit(s.host + "PLAYER.DAT", player);
+    write_file(s.host + "PLAYER.DAT", player);
     const auto before = s.host_files();
     testing::ProgramRun r = s.run({"1"});
     EXPECT_EQ(0, r.status);
@@ -92,7 +92,7 @@ TEST(Program, RemoteCallerGoneAtStart) {
     ScratchInstall s;
     if (!s.ready()) GTEST_SKIP() << "glombery is not built";
     s.put_local_host();
-    spit(s.host + "INFO.1", "0\r\n3\r\nX\r\nFAIRY NO\r\n30\r\nX\r\nJohn\r\nSmith\r\n1\r\n2400\r\n0\r\n");
+    write_file(s.host + "INFO.1", "0\r\n3\r\nX\r\nFAIRY NO\r\n30\r\nX\r\nJohn\r\nSmith\r\n1\r\n2400\r\n0\r\n");
     const auto before = s.host_files();
     testing::ProgramRun r = s.run({"1"});
     EXPECT_EQ(0, r.status);

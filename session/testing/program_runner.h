@@ -11,28 +11,18 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/testing/shell.h"
+#include "platform/testing/temp_dir.h"
+
 namespace session::testing {
 
-inline std::string built_program() {
-    const char* dir = std::getenv("GLOMBERY_BUILD_DIR");
-    return std::string(dir && *dir ? dir : GLOMBERY_BUILD_DIR) + "/glombery";
-}
+using platform::testing::read_file;
+using platform::testing::write_file;
 
-inline std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-inline void spit(const std::string& path, const std::string& data) {
-    std::ofstream(path, std::ios::binary) << data;
-}
+inline std::string built_program() { return platform::testing::built_program("glombery"); }
 
 struct ProgramRun {
     std::string out, err;
@@ -41,18 +31,15 @@ struct ProgramRun {
 };
 
 struct ScratchInstall {
-    std::string dir;                    // ends in '/': the program's directory
-    std::string host;                   // dir + "host/"
+    platform::testing::TempDir scratch{"glomt"};
+    std::string dir = scratch.slash();  // the program's directory
+    std::string host = dir + "host/";
 
     ScratchInstall() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "glomtXXXXXX").string();
-        dir = std::string(mkdtemp(tmpl.data())) + "/";
-        host = dir + "host/";
         std::filesystem::create_directory(host);
         if (std::filesystem::exists(built_program()))
             std::filesystem::copy_file(built_program(), dir + "glombery");
     }
-    ~ScratchInstall() { std::filesystem::remove_all(dir); }
     bool ready() const { return std::filesystem::exists(dir + "glombery"); }
 
     // Runs the copy with the scratch directory as the current one and
@@ -83,8 +70,8 @@ struct ScratchInstall {
         r.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::steady_clock::now() - start);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.out = slurp(dir + ".out");
-        r.err = slurp(dir + ".err");
+        r.out = read_file(dir + ".out");
+        r.err = read_file(dir + ".err");
         std::filesystem::remove(dir + ".out");
         std::filesystem::remove(dir + ".err");
         return r;
@@ -93,9 +80,9 @@ struct ScratchInstall {
     // GLOMBERY.CFG and a host directory with a local caller on node 1 whose
     // character is record 0 of PLAYER.DAT.
     void put_local_host() const {
-        spit(dir + "GLOMBERY.CFG", host + "\r\nBBS\r\nSam\r\nSysop\r\n\r\n");
-        spit(host + "INFO.1", "0\r\n3\r\nX\r\nFAIRY NO\r\n30\r\nX\r\nJohn\r\nSmith\r\n1\r\n0\r\n0\r\n");
-        spit(host + "NODE1.DAT", "");
+        write_file(dir + "GLOMBERY.CFG", host + "\r\nBBS\r\nSam\r\nSysop\r\n\r\n");
+        write_file(host + "INFO.1", "0\r\n3\r\nX\r\nFAIRY NO\r\n30\r\nX\r\nJohn\r\nSmith\r\n1\r\n0\r\n0\r\n");
+        write_file(host + "NODE1.DAT", "");
         std::string player(236, '\0');
         player[0] = 6;
         player.replace(1, 6, "Gandor");
@@ -103,14 +90,14 @@ struct ScratchInstall {
         player[78] = 20;    // of 20
         player[127] = 1;    // level
         player[221] = player[222] = '\xff';   // not married
-        spit(host + "PLAYER.DAT", player);
+        write_file(host + "PLAYER.DAT", player);
     }
 
     // Every file of the host directory with its contents.
     std::vector<std::pair<std::string, std::string>> host_files() const {
         std::vector<std::pair<std::string, std::string>> out;
         for (const auto& e : std::filesystem::directory_iterator(host))
-            out.emplace_back(e.path().filename().string(), slurp(e.path().string()));
+            out.emplace_back(e.path().filename().string(), read_file(e.path().string()));
         std::sort(out.begin(), out.end());
         return out;
     }
