@@ -19,27 +19,18 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "module/testing/game_fixture.h"
+#include "platform/testing/shell.h"
+#include "platform/testing/temp_dir.h"
 
 namespace comm::testing {
 
-inline std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline void write_file(const std::filesystem::path& p, const std::string& data) {
-    std::ofstream out(p, std::ios::binary);
-    out << data;
-}
+using platform::testing::read_file;
+using platform::testing::write_file;
 
 // One run: what the caller received, and how the program ended.
 struct RemoteRun {
@@ -77,19 +68,16 @@ struct RemoteRun {
 };
 
 // The program under test, from the same build as the tests.
-inline std::filesystem::path built_glombery() {
-    return std::filesystem::path(GLOMBERY_BUILD_DIR) / "glombery";
-}
+inline std::filesystem::path built_glombery() { return platform::testing::built_program("glombery"); }
 
 struct RemoteDoor {
-    std::filesystem::path root;
+    platform::testing::TempDir scratch{"glombery-remote"};
+    std::filesystem::path root = scratch.path();
     std::filesystem::path prog;
     std::filesystem::path host;
     std::string drop;
 
     explicit RemoteDoor(const std::string& node_file, std::uint8_t display_mode = 3) {
-        char name[] = "/tmp/glombery-remote-XXXXXX";
-        root = ::mkdtemp(name);
         prog = root / "door";
         host = root / "velm";
         std::filesystem::create_directories(prog);
@@ -106,11 +94,6 @@ struct RemoteDoor {
         write_file(host / "MARBARD.DAT", "3\r\n");
         write_file(host / "LogNow.txt", "");
     }
-    ~RemoteDoor() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-
     std::string drop_now() const { return read_file(host / "INFO.1"); }
 
     // Runs `glombery 1`; react is called after each piece of output and
