@@ -5,46 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "host/demo.h"
 #include "module/daily_record.h"
 #include "platform/dos_file.h"
 #include "platform/linux_files.h"
+#include "platform/testing/polling.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/testing/tmux_pane.h"
 
 namespace host {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string run_output(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using platform::testing::have_tmux;
+using platform::testing::read_file;
 
 // What a terminal log shows as words: each control sequence (the drawing
 // moves the cursor over cells that stay blank) counts as a blank, and runs
@@ -67,42 +48,31 @@ std::string shown_words(const std::string& log) {
     return out;
 }
 
-bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
-
 // A fresh demo directory and a tmux server of its own, running scripts/play
 // in an 80x25 pane. Everything the pane is sent is also kept in a log, so
 // what a program showed just before it ended can still be checked.
 class PlaySession {
 public:
-    PlaySession() {
-        char tmpl[] = "/tmp/glombery-play-XXXXXX";
-        dir_ = mkdtemp(tmpl);
-        socket_ = "glombery-play-" + std::to_string(getpid()) + "-" + fs::path(dir_).filename().string();
+    PlaySession() : tmux_(scratch_.path()) {
         const std::string script = std::string(GLOMBERY_SOURCE_DIR) + "/scripts/play";
-        // The pane waits for the log to be attached before it starts.
-        const std::string shell =
-            "cd " + dir_ + " && while [ ! -e go ]; do sleep 0.05; done; stty -g > stty.before; "
-            "GLOMBERY_SKIP_BUILD=1 GLOMBERY_BUILD_DIR=" + std::string(GLOMBERY_BUILD_DIR) + " GLOMBERY_DEMO_DIR=" + demo() +
-            " " + script + "; stty -g > stty.after; echo PLAY-EXITED; sleep 600";
-        tmux("new-session -d -x 80 -y 25 -s play '" + shell + "'");
-        tmux("pipe-pane -t play -o 'cat >> " + dir_ + "/pane.log'");
-        std::ofstream(dir_ + "/go").put('\n');
+        const std::string command = "GLOMBERY_SKIP_BUILD=1 GLOMBERY_BUILD_DIR=" + std::string(GLOMBERY_BUILD_DIR) +
+                                    " GLOMBERY_DEMO_DIR=" + demo() + " " + script;
+        tmux_.start(dir_, platform::testing::recorded_run(command, "play.status") + "; echo PLAY-EXITED",
+                    dir_ + "/pane.log");
     }
     ~PlaySession() {
-        tmux("kill-server");
-        std::error_code ec;
-        if (!getenv("KEEP_PLAY_DIR")) fs::remove_all(dir_, ec);
+        if (getenv("KEEP_PLAY_DIR")) scratch_.keep();
     }
 
     std::string demo() const { return dir_ + "/demo"; }
     std::string file(const std::string& name) const { return read_file(dir_ + "/" + name); }
 
-    void keys(const std::string& names) { tmux("send-keys -t play " + names); }
-    void text(const std::string& literal) { tmux("send-keys -t play -l '" + literal + "'"); }
+    void keys(const std::string& names) { tmux_.keys(names); }
+    void text(const std::string& literal) { tmux_.type(literal); }
 
     std::vector<std::string> rows() {
         std::vector<std::string> out;
-        std::istringstream in(tmux("capture-pane -p -t play"));
+        std::istringstream in(tmux_.screen());
         for (std::string l; std::getline(in, l);) out.push_back(l);
         out.resize(25);
         return out;
@@ -114,12 +84,7 @@ public:
     }
     // Polls the pane until `ready` holds; false after the timeout.
     bool wait_until(const std::function<bool()>& ready, int timeout_s = 20) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
-        while (std::chrono::steady_clock::now() < end) {
-            if (ready()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        return false;
+        return platform::testing::wait_until(ready, std::chrono::seconds(timeout_s));
     }
     bool wait_for(const std::string& shown, int timeout_s = 20) {
         return wait_until([&] { return screen().find(shown) != std::string::npos; }, timeout_s);
@@ -134,11 +99,9 @@ public:
     }
 
 private:
-    std::string tmux(const std::string& args) {
-        return run_output("tmux -L " + socket_ + " -f /dev/null " + args + " 2>&1");
-    }
-    std::string dir_;
-    std::string socket_;
+    platform::testing::TempDir scratch_{"glombery-play"};
+    std::string dir_ = scratch_.path().string();
+    platform::testing::TmuxPane tmux_;
 };
 
 std::vector<std::string> text_lines(const std::string& data) {

@@ -5,10 +5,6 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -16,18 +12,15 @@
 #include "host/demo.h"
 #include "platform/linux_process.h"
 #include "platform/linux_tcp.h"
+#include "platform/testing/polling.h"
+#include "platform/testing/shell.h"
+#include "platform/testing/temp_dir.h"
 
 namespace host {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using platform::testing::read_file;
+using platform::testing::wait_until;
 
 // The text a terminal would show, without its colour and cursor sequences.
 std::string without_sequences(const std::string& bytes) {
@@ -57,15 +50,14 @@ int free_port() {
 }
 
 struct ServedDemo {
-    std::string dir;
-    std::string velmhost = std::string(GLOMBERY_BUILD_DIR) + "/velmhost";
+    platform::testing::TempDir scratch{"glombery-serve"};
+    std::string dir = scratch.path().string();
+    std::string velmhost = platform::testing::built_program("velmhost");
     int pid = -1;
     int port = free_port();
     FILE* log = nullptr;
 
     ServedDemo() {
-        char tmpl[] = "/tmp/glombery-serve-XXXXXX";
-        dir = mkdtemp(tmpl);
         int init = platform::spawn_program(velmhost, {"init", dir + "/demo"}, dir);
         EXPECT_EQ(0, platform::wait_program(init));
         log = std::fopen((dir + "/serve.log").c_str(), "w");
@@ -78,8 +70,6 @@ struct ServedDemo {
             platform::wait_program(pid);
         }
         if (log) std::fclose(log);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
     std::string logged() { return read_file(dir + "/serve.log"); }
 };
@@ -107,15 +97,6 @@ struct Telnet {
     }
     void send(const std::string& keys) { platform::write_fully(fd, keys); }
 };
-
-bool wait_until(const std::function<bool()>& ready, int timeout_s = 30) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_s);
-    while (std::chrono::steady_clock::now() < end) {
-        if (ready()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
-}
 
 TEST(Serve, TelnetCallerWhoHangsUpChangesNothing) {
     ServedDemo demo;
