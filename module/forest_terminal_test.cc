@@ -7,16 +7,17 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
 
 #include "module/daily_record.h"
 #include "module/player_record.h"
+#include "platform/testing/shell.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/testing/tmux_pane.h"
 
 namespace module {
 namespace {
@@ -25,56 +26,20 @@ namespace fs = std::filesystem;
 
 constexpr int SEARCHES = 20;
 
-std::string build_dir() {
-    const char* dir = std::getenv("GLOMBERY_BUILD_DIR");
-    return std::string(dir ? dir : GLOMBERY_BUILD_DIR) + "/";
-}
-
-std::string shell_quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
-std::string run_output(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using platform::testing::built_program;
+using platform::testing::read_file;
+using platform::testing::shell_quoted;
 
 bool can_run() {
-    return std::system("tmux -V >/dev/null 2>&1") == 0 && fs::exists(build_dir() + "velmhost") &&
-           fs::exists(build_dir() + "glombery");
+    return platform::testing::have_tmux() && fs::exists(built_program("velmhost")) &&
+           fs::exists(built_program("glombery"));
 }
 
 // A demo installation in a fresh directory and a private tmux server whose
 // one pane plays it.
 class DemoGame {
 public:
-    DemoGame() {
-        char tmpl[] = "/tmp/glombery-forest-XXXXXX";
-        root = ::mkdtemp(tmpl);
-        socket = "glombery-forest-" + std::to_string(::getpid());
-    }
-    ~DemoGame() {
-        std::system(("tmux -L " + socket + " kill-server >/dev/null 2>&1").c_str());
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-    DemoGame(const DemoGame&) = delete;
-    DemoGame& operator=(const DemoGame&) = delete;
+    DemoGame() : tmux(scratch.path()) {}
 
     fs::path host() const { return root / "demo" / "velm"; }
     fs::path module_dir() const { return root / "demo" / "glombery"; }
@@ -83,29 +48,22 @@ public:
     bool ended() const { return fs::exists(status()); }
 
     bool init() {
-        const std::string velmhost = build_dir() + "velmhost";
-        return std::system((shell_quoted(velmhost) + " init " + shell_quoted((root / "demo").string()) +
-                            " >/dev/null")
+        return std::system((shell_quoted(built_program("velmhost")) + " init " +
+                            shell_quoted((root / "demo").string()) + " >/dev/null")
                                .c_str()) == 0;
     }
     bool start() {
-        const std::string script = shell_quoted(build_dir() + "velmhost") + " play " +
+        const std::string script = shell_quoted(built_program("velmhost")) + " play " +
                                    shell_quoted((root / "demo").string()) + " 1; echo $? >" +
-                                   shell_quoted(status().string()) +
-                                   "; exec sleep 600";
-        const std::string cmd = "tmux -L " + socket + " -f /dev/null new-session -d -x 80 -y 25 " +
-                                shell_quoted("sh -c " + shell_quoted(script));
-        return std::system(cmd.c_str()) == 0;
+                                   shell_quoted(status().string());
+        return tmux.start(root, script);
     }
-    void key(const std::string& literal) {
-        std::system(("tmux -L " + socket + " send-keys -l " + shell_quoted(literal)).c_str());
-    }
-    std::string pane() { return run_output("tmux -L " + socket + " capture-pane -p"); }
+    void key(const std::string& literal) { tmux.type(literal); }
+    std::string pane() { return tmux.screen(); }
     // The line the cursor stands on.
     std::string cursor_line() {
         const std::string text = pane();
-        const int y = std::atoi(
-            run_output("tmux -L " + socket + " display-message -p '#{cursor_y}'").c_str());
+        const int y = std::atoi(tmux.format("#{cursor_y}").c_str());
         std::istringstream lines(text);
         std::string line;
         for (int i = 0; i <= y && std::getline(lines, line); ++i) {
@@ -114,8 +72,9 @@ public:
     }
 
 private:
-    fs::path root;
-    std::string socket;
+    platform::testing::TempDir scratch{"glombery-forest"};
+    fs::path root = scratch.path();
+    platform::testing::TmuxPane tmux;
 };
 
 bool contains(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
@@ -182,7 +141,7 @@ void expect_within_bounds(const PlayerRecord& before, const PlayerRecord& after)
 }
 
 TEST(ForestTerminal, TwentySearchesLeaveFiftyFiveAndKeepTheBounds) {
-    if (!can_run()) GTEST_SKIP() << "tmux or the programs in " << build_dir() << " missing";
+    if (!can_run()) GTEST_SKIP() << "tmux or the programs in " << built_program("") << " missing";
     DemoGame g;
     ASSERT_TRUE(g.init());
     const std::string players_before = read_file(g.host() / "PLAYER.DAT");
