@@ -7,64 +7,33 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <functional>
 #include <string>
-#include <thread>
+
+#include "platform/testing/polling.h"
+#include "platform/testing/shell.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/testing/tmux_pane.h"
 
 namespace setup {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string shell_quoted(const std::string& s) {
-    std::string out = "'";
-    for (char c : s) out += (c == '\'') ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
+using platform::testing::read_file;
 
-std::string run_output(const std::string& cmd) {
-    std::string out;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string velmsetup_path() {
-    const char* dir = std::getenv("GLOMBERY_BUILD_DIR");
-    return std::string(dir ? dir : GLOMBERY_BUILD_DIR) + "/velmsetup";
-}
+std::string velmsetup_path() { return platform::testing::built_program("velmsetup"); }
 
 // A module directory beside a host directory, and a private tmux server
 // whose one pane runs velmsetup there.
 class TerminalRun {
 public:
-    TerminalRun() {
-        char tmpl[] = "/tmp/velmsetup-term-XXXXXX";
-        root = ::mkdtemp(tmpl);
-        socket = "velmsetup-test-" + std::to_string(::getpid());
+    TerminalRun() : tmux(scratch.path()) {
         fs::create_directories(root / "mod");
         fs::create_directories(root / "host");
-    }
-    ~TerminalRun() {
-        std::system(("tmux -L " + socket + " kill-server >/dev/null 2>&1").c_str());
-        std::error_code ec;
-        fs::remove_all(root, ec);
     }
 
     fs::path mod() const { return root / "mod"; }
@@ -74,21 +43,12 @@ public:
     // terminal's settings before and after, and the exit status.
     bool start() {
         fs::copy_file(velmsetup_path(), mod() / "velmsetup");
-        std::string script =
-            "stty -g >stty.before; ./velmsetup 2>stderr.txt; echo $? >exit.status; "
-            "stty -g >stty.tmp; mv stty.tmp stty.after; exec sleep 600";
-        std::string cmd = "tmux -L " + socket + " -f /dev/null new-session -d -x 80 -y 25 -c " +
-                          shell_quoted(mod().string()) + " " + shell_quoted("sh -c " + shell_quoted(script));
-        return std::system(cmd.c_str()) == 0;
+        return tmux.start(mod(), platform::testing::recorded_run("./velmsetup 2>stderr.txt", "exit.status"));
     }
-    void keys(const std::string& literal) {
-        std::system(("tmux -L " + socket + " send-keys -l " + shell_quoted(literal)).c_str());
-    }
-    void enter() { std::system(("tmux -L " + socket + " send-keys Enter").c_str()); }
-    std::string pane() { return run_output("tmux -L " + socket + " capture-pane -p"); }
-    std::string pane_format(const std::string& f) {
-        return run_output("tmux -L " + socket + " display-message -p " + shell_quoted(f));
-    }
+    void keys(const std::string& literal) { tmux.type(literal); }
+    void enter() { tmux.keys("Enter"); }
+    std::string pane() { return tmux.screen(); }
+    std::string pane_format(const std::string& f) { return tmux.format(f); }
 
     // Waits (real time: a real program is running) until the pane shows
     // the text.
@@ -100,24 +60,16 @@ public:
     }
 
 private:
-    template <class F>
-    bool wait_until(F done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return done();
+    static bool wait_until(const std::function<bool()>& done) {
+        return platform::testing::wait_until(done, std::chrono::seconds(20));
     }
 
-    fs::path root;
-    std::string socket;
+    platform::testing::TempDir scratch{"velmsetup-term"};
+    fs::path root = scratch.path();
+    platform::testing::TmuxPane tmux;
 };
 
-bool can_run() {
-    if (std::system("tmux -V >/dev/null 2>&1") != 0) return false;
-    return fs::exists(velmsetup_path());
-}
+bool can_run() { return platform::testing::have_tmux() && fs::exists(velmsetup_path()); }
 
 std::string crlf(std::initializer_list<std::string> lines) {
     std::string out;
