@@ -75,6 +75,9 @@ void send_remote(Console& c, std::string_view text);
 void write_text(Console& c, std::string_view text);
 void write_line(Console& c, std::string_view text);
 void write_coded(Console& c, std::string_view text, int line_end);
+// write_coded's line_end: end the line after the text, or leave it open.
+constexpr int LINE_END = 1;
+constexpr int NO_LINE_END = 0;
 void clear_screen(Console& c);
 void clear_to_eol(Console& c);
 void goto_xy(Console& c, int x, int y);

@@ -72,7 +72,7 @@ void write_coded(Console& c, std::string_view text, int line_end) {
         int colour = colour_of_code(text[++i]);
         if (colour != 0 && c.door.graphics_mode > 2) set_colour(c, colour, 0);
     }
-    if (line_end == 1) write_line(c, "");
+    if (line_end == LINE_END) write_line(c, "");
 }
 
 void carrier_lost(Console& c) {

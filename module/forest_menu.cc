@@ -7,11 +7,10 @@
 namespace module {
 namespace {
 
+using console::LINE_END;
+using console::NO_LINE_END;
 using console::write_coded;
 using console::write_line;
-
-constexpr int LINE_END = 1;
-constexpr int NO_LINE_END = 0;
 
 // One roll of 1 to 80; each event holds the rolls up to its `last`.
 struct ForestEvent { std::uint32_t last; void (*run)(Door&); };

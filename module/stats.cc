@@ -8,11 +8,11 @@
 namespace module {
 namespace {
 
+using console::LINE_END;
+using console::NO_LINE_END;
 using console::write_coded;
 using console::write_line;
 
-constexpr int LINE_END = 1;
-constexpr int NO_LINE_END = 0;
 constexpr int LEFT_WIDTH = 18;
 
 // One row: the left value is padded to 18 visible characters (measured

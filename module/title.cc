@@ -14,11 +14,10 @@
 namespace module {
 namespace {
 
+using console::LINE_END;
+using console::NO_LINE_END;
 using console::write_coded;
 using console::write_line;
-
-constexpr int LINE_END = 1;
-constexpr int NO_LINE_END = 0;
 
 // The signpost's frame is "-=" 25 times; each text line fills the same
 // width after its leading blank.
