@@ -21,11 +21,6 @@ platform::Registers call(Port& p, std::uint8_t ah, std::uint8_t al = 0) {
     return r;
 }
 
-platform::Registers digi_int(Port& p, platform::Registers r) {
-    platform::pc_int(p.pc, platform::INT_SERIAL, r);
-    return r;
-}
-
 void open_digiboard(Port& p, std::uint8_t port_number) {
     p.state.digi_port = static_cast<std::uint16_t>(port_number - 1);
     p.state.open_ok = digi_open(p);
@@ -55,38 +50,38 @@ std::string board_name(std::uint8_t type) {
 }  // namespace
 
 bool digi_open(Port& p) {
-    bool ok = digi_int(p, call(p, 0x0C)).ah() != REFUSED;
+    bool ok = serial_int(p, call(p, 0x0C)).ah() != REFUSED;
     // The direct call loads AX alone.
     platform::Registers direct;
     direct.ax = 0xF400;
-    platform::pc_int(p.pc, platform::INT_SERIAL, direct);
-    digi_int(p, call(p, 0x05, 0x00));
+    serial_int(p, direct);
+    serial_int(p, call(p, 0x05, 0x00));
     p.tx_ready = false;
     return ok;
 }
 
-bool digi_ready(Port& p) { return digi_int(p, call(p, 0x03)).ah() & 0x01; }
+bool digi_ready(Port& p) { return serial_int(p, call(p, 0x03)).ah() & 0x01; }
 
 void digi_send(Port& p, std::uint8_t byte) {
-    p.tx_ready = digi_int(p, call(p, 0x01, byte)).ah() & TX_ROOM;
+    p.tx_ready = serial_int(p, call(p, 0x01, byte)).ah() & TX_ROOM;
 }
 
 bool digi_receive(Port& p, std::uint8_t& byte) {
     byte = 0;
     if (!digi_ready(p)) return false;
-    platform::Registers r = digi_int(p, call(p, 0x02));
+    platform::Registers r = serial_int(p, call(p, 0x02));
     if (r.ah() & RECEIVE_ERRORS) return false;
     byte = r.al();
     return true;
 }
 
 bool digi_carrier(Port& p) {
-    platform::Registers r = digi_int(p, call(p, 0x03));
+    platform::Registers r = serial_int(p, call(p, 0x03));
     p.tx_ready = r.ah() & TX_ROOM;
     return r.al() & 0x80;
 }
 
-void digi_flush(Port& p) { digi_int(p, call(p, 0x09)); }
+void digi_flush(Port& p) { serial_int(p, call(p, 0x09)); }
 
 // The name is cut at its first zero byte within the first 7, which stays
 // in as the last character, or else after 8 bytes. A refused version query
@@ -97,27 +92,19 @@ std::string digi_version_text(Port& p) {
     std::string tail = " ";
     std::string board;
 
-    platform::Registers r = digi_int(p, call(p, 0x06, 0xFF));
+    platform::Registers r = serial_int(p, call(p, 0x06, 0xFF));
     platform::FarPtr at{r.es, r.bx};
     const platform::RealMemory& mem = p.pc.cpu.memory;
-    std::uint16_t n = NAME_LIMIT + 1;
-    for (std::uint16_t i = 0; i < NAME_LIMIT; ++i) {
-        if (mem.read(at, i) == 0) {
-            n = static_cast<std::uint16_t>(i + 1);
-            break;
-        }
-    }
-    std::string name;
-    for (std::uint16_t i = 0; i < n; ++i) name.push_back(static_cast<char>(mem.read(at, i)));
+    const std::string name = read_zero_ended(mem, at, NAME_LIMIT);
 
-    r = digi_int(p, call(p, 0x06, 0x01));
+    r = serial_int(p, call(p, 0x06, 0x01));
     if (r.ah() != REFUSED) {
         middle = " Version[" + std::to_string(r.bx) + "] : ";
         tail = std::to_string(r.ax);
     }
     platform::Registers q = call(p, 0x06, 0x02);
     q.bx = 0;
-    r = digi_int(p, q);
+    r = serial_int(p, q);
     if (r.ah() != REFUSED) board = board_name(r.al());
     return name + middle + board + tail;
 }

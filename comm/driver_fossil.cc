@@ -1,4 +1,6 @@
 // The FOSSIL driver row and the FOSSIL calls; see fossil.h.
+#include <optional>
+
 #include "comm/drivers.h"
 #include "comm/fossil.h"
 
@@ -20,9 +22,15 @@ platform::Registers call(Port& p, std::uint8_t ah) {
     return r;
 }
 
-platform::Registers fossil_int(Port& p, platform::Registers r) {
-    platform::pc_int(p.pc, platform::INT_SERIAL, r);
-    return r;
+// The classic speeds, each with a code of its own in both call forms.
+struct SpeedCode { std::int32_t speed; std::uint8_t code; };
+constexpr SpeedCode CLASSIC_SPEEDS[] = {{300, 0x40},  {600, 0x60},  {1200, 0x80},
+                                        {2400, 0xA0}, {4800, 0xC0}, {9600, 0xE0}};
+
+std::optional<std::uint8_t> classic_code(std::int32_t s) {
+    for (const SpeedCode& c : CLASSIC_SPEEDS)
+        if (c.speed == s) return c.code;
+    return std::nullopt;
 }
 
 // Standard speed codes: exact classic speeds, then ranges; below 57601
@@ -31,15 +39,7 @@ std::uint8_t standard_code(std::int32_t s) {
     if (s > 76800) return 0x80;
     if (s > 57600) return 0x60;
     std::uint16_t u = static_cast<std::uint16_t>(s);
-    switch (u) {
-    case 300: return 0x40;
-    case 600: return 0x60;
-    case 1200: return 0x80;
-    case 2400: return 0xA0;
-    case 4800: return 0xC0;
-    case 9600: return 0xE0;
-    default: break;
-    }
+    if (const auto code = classic_code(u)) return *code;
     if (u >= 9601 && u <= 19200) return 0x00;
     if (u >= 19201 && u <= 38400) return 0x20;
     if (u >= 38401 && u <= 57600) return 0x40;
@@ -47,15 +47,7 @@ std::uint8_t standard_code(std::int32_t s) {
 }
 
 std::uint8_t bnu_code(std::int32_t s) {
-    switch (s) {
-    case 300: return 0x40;
-    case 600: return 0x60;
-    case 1200: return 0x80;
-    case 2400: return 0xA0;
-    case 4800: return 0xC0;
-    case 9600: return 0xE0;
-    default: break;
-    }
+    if (const auto code = classic_code(s)) return *code;
     if (s >= 19201 && s <= 38400) return 0x20;
     return 0x00;
 }
@@ -89,34 +81,34 @@ std::uint8_t receive_fossil(Port& p) {
 void fossil_send(Port& p, std::uint8_t byte) {
     platform::Registers r = call(p, 0x01);
     r.set_al(byte);
-    fossil_int(p, r);
+    serial_int(p, r);
 }
 
 bool fossil_receive(Port& p, std::uint8_t& byte) {
     byte = 0;
-    if (!(fossil_int(p, call(p, 0x03)).ah() & 0x01)) return false;
-    byte = fossil_int(p, call(p, 0x02)).al();
+    if (!(serial_int(p, call(p, 0x03)).ah() & 0x01)) return false;
+    byte = serial_int(p, call(p, 0x02)).al();
     return true;
 }
 
-bool fossil_carrier(Port& p) { return fossil_int(p, call(p, 0x03)).al() & 0x80; }
+bool fossil_carrier(Port& p) { return serial_int(p, call(p, 0x03)).al() & 0x80; }
 
-bool fossil_ready(Port& p) { return fossil_int(p, call(p, 0x03)).ah() & 0x01; }
+bool fossil_ready(Port& p) { return serial_int(p, call(p, 0x03)).ah() & 0x01; }
 
 bool fossil_init(Port& p) {
     platform::Registers r = call(p, 0x04);
     r.bx = 0;
-    return fossil_int(p, r).ax == FOSSIL_SIGNATURE;
+    return serial_int(p, r).ax == FOSSIL_SIGNATURE;
 }
 
-void fossil_deinit(Port& p) { fossil_int(p, call(p, 0x05)); }
-void fossil_purge_output(Port& p) { fossil_int(p, call(p, 0x09)); }
-void fossil_purge_input(Port& p) { fossil_int(p, call(p, 0x0A)); }
+void fossil_deinit(Port& p) { serial_int(p, call(p, 0x05)); }
+void fossil_purge_output(Port& p) { serial_int(p, call(p, 0x09)); }
+void fossil_purge_input(Port& p) { serial_int(p, call(p, 0x0A)); }
 
 void fossil_set_speed(Port& p, std::int32_t speed) {
     platform::Registers r = call(p, 0x00);
     r.set_al(LINE_8N1 | standard_code(speed));
-    fossil_int(p, r);
+    serial_int(p, r);
 }
 
 void fossil_set_speed_bnu(Port& p, std::int32_t speed) {
@@ -129,7 +121,7 @@ void fossil_set_speed_bnu(Port& p, std::int32_t speed) {
         r.set_al(LINE_8N1 | bnu_code(speed));
     }
     if (speed >= 38401) r.bx = r.cx = BNU_MARKER;
-    fossil_int(p, r);
+    serial_int(p, r);
 }
 
 FossilInfo fossil_info(Port& p) {
@@ -137,18 +129,11 @@ FossilInfo fossil_info(Port& p) {
     r.cx = FOSSIL_INFO_SIZE;
     r.es = FOSSIL_INFO_BUFFER.segment;
     r.di = FOSSIL_INFO_BUFFER.offset;
-    fossil_int(p, r);
+    serial_int(p, r);
     const platform::RealMemory& mem = p.pc.cpu.memory;
     platform::FarPtr ident{mem.read_word(FOSSIL_INFO_BUFFER, 6), mem.read_word(FOSSIL_INFO_BUFFER, 4)};
     FossilInfo info;
-    std::uint16_t n = IDENT_LIMIT + 1;
-    for (std::uint16_t i = 0; i < IDENT_LIMIT; ++i) {
-        if (mem.read(ident, i) == 0) {
-            n = static_cast<std::uint16_t>(i + 1);
-            break;
-        }
-    }
-    for (std::uint16_t i = 0; i < n; ++i) info.text.push_back(static_cast<char>(mem.read(ident, i)));
+    info.text = read_zero_ended(mem, ident, IDENT_LIMIT);
     info.in_size = mem.read_word(FOSSIL_INFO_BUFFER, 8);
     info.in_free = mem.read_word(FOSSIL_INFO_BUFFER, 10);
     info.out_size = mem.read_word(FOSSIL_INFO_BUFFER, 12);

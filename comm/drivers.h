@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "comm/port.h"
 
@@ -16,6 +17,29 @@ struct Driver {
     bool (*carrier)(Port& p);
     bool (*ready)(Port& p);
 };
+
+// For the drivers behind the serial interrupt: calls it with `r` and gives
+// back the registers it left.
+inline platform::Registers serial_int(Port& p, platform::Registers r) {
+    platform::pc_int(p.pc, platform::INT_SERIAL, r);
+    return r;
+}
+
+// A name a driver points to: the bytes up to and including the first zero
+// among the first `limit`, or limit + 1 bytes when there is none.
+inline std::string read_zero_ended(const platform::RealMemory& mem, platform::FarPtr at,
+                                   std::uint16_t limit) {
+    std::uint16_t n = static_cast<std::uint16_t>(limit + 1);
+    for (std::uint16_t i = 0; i < limit; ++i) {
+        if (mem.read(at, i) == 0) {
+            n = static_cast<std::uint16_t>(i + 1);
+            break;
+        }
+    }
+    std::string text;
+    for (std::uint16_t i = 0; i < n; ++i) text.push_back(static_cast<char>(mem.read(at, i)));
+    return text;
+}
 
 extern const Driver FOSSIL_DRIVER;
 extern const Driver INTERNAL_DRIVER;
