@@ -41,6 +41,13 @@ char show_scene(Door& d) {
     return read_scene_key(d);
 }
 
+// Leaves the forest for the host once the caller has read the scene.
+[[noreturn]] void leave_after_pause(Door& d) {
+    d.game.leave_menu = true;
+    console::more_prompt(d.con);
+    quit_to_host(d);
+}
+
 void more_searches_or_leave(Door& d) {
     ask_more_searches(d);
     if (d.game.leave_game) glombery_turn_back(d);
@@ -80,9 +87,7 @@ void glombery_wait_in_line(Door& d) {
         blank(d);
         say(d, "`0It can wait until tomorrow.");
         blank(d);
-        d.game.leave_menu = true;
-        console::more_prompt(d.con);
-        quit_to_host(d);
+        leave_after_pause(d);
     }
     p.forest_fights = static_cast<std::int16_t>(p.forest_fights - 1);
     p.charm = saturate16(p.charm + 2);
@@ -138,9 +143,7 @@ void glombery_trees_outcome(Door& d) {
         blank(d);
         say(d, "`0You `@LOSE `$1 Charm Point.");
         blank(d);
-        d.game.leave_menu = true;
-        console::more_prompt(d.con);
-        quit_to_host(d);
+        leave_after_pause(d);
     }
     p.charm = saturate16(p.charm + 2);
     console::clear_screen(d.con);
@@ -161,9 +164,7 @@ void glombery_turn_back(Door& d) {
     say(d, "`2You turn around, and run back to Town.");
     blank(d);
     pause_ms(d, 800);
-    d.game.leave_menu = true;
-    console::more_prompt(d.con);
-    quit_to_host(d);
+    leave_after_pause(d);
 }
 
 void ask_more_searches(Door& d) {
