@@ -93,13 +93,7 @@ struct ConsoleFixture {
     }
 
     // A screen row (1-based) without trailing blanks.
-    std::string row(int y) const {
-        std::string r;
-        for (int x = 1; x <= platform::TextScreen::COLS; ++x)
-            r.push_back(static_cast<char>(os.screen.at(x, y).ch));
-        r.erase(r.find_last_not_of(' ') + 1);
-        return r;
-    }
+    std::string row(int y) const { return platform::testing::trimmed_row(os.screen, y); }
     std::uint8_t attr(int x, int y) const { return os.screen.at(x, y).attr; }
     int cursor_x() const { return os.screen.cursor_x; }
     int cursor_y() const { return os.screen.cursor_y; }

@@ -23,6 +23,14 @@ namespace platform::testing {
 
 constexpr std::uint16_t STALLED = 0xDEAD;
 
+// A screen row as text (1-based), without its trailing blanks.
+inline std::string trimmed_row(const TextScreen& screen, int y) {
+    std::string r;
+    for (int x = 1; x <= TextScreen::COLS; ++x) r.push_back(static_cast<char>(screen.at(x, y).ch));
+    r.erase(r.find_last_not_of(' ') + 1);
+    return r;
+}
+
 struct FakeWaiter final : Waiter {
     FakeClock& clock;
     int calls = 0;
@@ -60,11 +68,7 @@ struct FakePlatform {
         return out;
     }
     // A screen row without its trailing blanks.
-    std::string row_trimmed(int y) const {
-        std::string r = row(y);
-        r.erase(r.find_last_not_of(' ') + 1);
-        return r;
-    }
+    std::string row_trimmed(int y) const { return trimmed_row(os.screen, y); }
 };
 
 }  // namespace platform::testing

@@ -106,13 +106,7 @@ struct SessionRig {
     std::string error_log() { return pc.files.contents("GB_ERROR.LOG"); }
     std::string sent() const { return pc.line.sent; }
     // Screen rows 1..n without trailing blanks, the empty ones included.
-    std::string row(int y) const {
-        std::string out;
-        for (int x = 1; x <= platform::TextScreen::COLS; ++x)
-            out.push_back(static_cast<char>(os.screen.at(x, y).ch));
-        out.erase(out.find_last_not_of(' ') + 1);
-        return out;
-    }
+    std::string row(int y) const { return platform::testing::trimmed_row(os.screen, y); }
     std::vector<std::string> rows(int n) const {
         std::vector<std::string> out;
         for (int y = 1; y <= n; ++y) out.push_back(row(y));
