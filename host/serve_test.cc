@@ -12,6 +12,7 @@
 #include "host/demo.h"
 #include "platform/linux_process.h"
 #include "platform/linux_tcp.h"
+#include "platform/testing/ansi_text.h"
 #include "platform/testing/polling.h"
 #include "platform/testing/shell.h"
 #include "platform/testing/temp_dir.h"
@@ -20,21 +21,8 @@ namespace host {
 namespace {
 
 using platform::testing::read_file;
+using platform::testing::without_sequences;
 using platform::testing::wait_until;
-
-// The text a terminal would show, without its colour and cursor sequences.
-std::string without_sequences(const std::string& bytes) {
-    std::string out;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-            i += 2;
-            while (i < bytes.size() && !(bytes[i] >= '@' && bytes[i] <= '~')) ++i;
-            continue;
-        }
-        out += bytes[i];
-    }
-    return out;
-}
 
 // A port nobody listens on just now.
 int free_port() {

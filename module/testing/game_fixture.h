@@ -24,6 +24,7 @@
 #include "module/format.h"
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
+#include "platform/testing/ansi_text.h"
 #include "platform/testing/fake_platform.h"
 
 namespace module::testing {
@@ -150,19 +151,7 @@ struct GameFixture {
     }
 
     // What the caller received, with the ANSI sequences taken out.
-    std::string transcript() const {
-        std::string out;
-        const std::string& sent = pc.line.sent;
-        for (std::size_t i = 0; i < sent.size(); ++i) {
-            if (sent[i] == '\x1b' && i + 1 < sent.size() && sent[i + 1] == '[') {
-                i += 2;
-                while (i < sent.size() && !(sent[i] >= '@' && sent[i] <= '~')) ++i;
-                continue;
-            }
-            out += sent[i];
-        }
-        return out;
-    }
+    std::string transcript() const { return platform::testing::without_sequences(pc.line.sent); }
 
     // Runs part of the game; the program end it reached, if any.
     std::optional<platform::ProgramEnd> run(const std::function<void(Door&)>& body) {
