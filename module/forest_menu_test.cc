@@ -7,10 +7,7 @@ namespace module {
 namespace {
 
 using testing::GameFixture;
-
-bool shows(const std::string& haystack, const std::string& needle) {
-    return haystack.find(needle) != std::string::npos;
-}
+using testing::shows;
 
 // The day files as a run leaves them after begin_trip found the caller.
 void same_day(GameFixture& g, int searches_left) {

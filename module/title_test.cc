@@ -8,10 +8,7 @@ namespace module {
 namespace {
 
 using testing::GameFixture;
-
-bool shows(const std::string& haystack, const std::string& needle) {
-    return haystack.find(needle) != std::string::npos;
-}
+using testing::shows;
 
 void same_day(GameFixture& g, int searches_left) {
     g.pc.files.put("/door/GB2TIME.DAT", encode_time({2026, 12, 12}));

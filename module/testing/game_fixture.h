@@ -164,4 +164,9 @@ struct GameFixture {
     }
 };
 
+// True when the needle stands in the haystack: a screen, a transcript.
+inline bool shows(const std::string& haystack, const std::string& needle) {
+    return haystack.find(needle) != std::string::npos;
+}
+
 }  // namespace module::testing
