@@ -58,7 +58,9 @@ TEST(Glombery, TheQuestionComesOnceInLineAndOnceForEachShowingOfTheScene) {
         EXPECT_EQ(19, p.forest_fights);
         EXPECT_EQ(11, p.charm);
         EXPECT_EQ(c.ends, f.door.game.leave_game);
-        if (c.ends) EXPECT_TRUE(f.shows("You turn around, and run back to Town."));
+        if (c.ends) {
+            EXPECT_TRUE(f.shows("You turn around, and run back to Town."));
+        }
     }
 }
 
