@@ -3,9 +3,11 @@
 // function keys act in the middle of any wait.
 //
 // The busy passes make no system call; every 100th idle pass gives the
-// processor away, blocking until input comes or 100 ms pass, so a door
-// waiting for a key costs next to nothing while the status clock still
-// ticks about once a second (one refresh per 1001 passes).
+// processor away. Of the ten releases between two status refreshes (one
+// per 1001 passes) the first blocks until input comes or the clock reaches
+// its next second, and the other nine only look: a waiting door wakes
+// about once a second, and each time the status row has a new second to
+// show. Every wake-up costs far more than the passes around it.
 #include <cstdint>
 
 #include "console/console.h"
@@ -14,7 +16,15 @@
 namespace console {
 namespace {
 
-constexpr int IDLE_MS = 100;
+// Margin past the second, so the refresh after the block sees it.
+constexpr int PAST_THE_SECOND_MS = 5;
+
+// How long the release of this pass may block.
+int idle_ms_for_pass(Console& c) {
+    if (c.door.wait_counter % 1000 != 99) return 0;
+    platform::DosTime t = c.os.clock.time_of_day();
+    return (100 - t.hundredths) * 10 + PAST_THE_SECOND_MS;
+}
 
 struct ExtendedKey { std::uint8_t scan; std::uint8_t key; };
 constexpr ExtendedKey EXTENDED_KEYS[] = {
@@ -76,7 +86,7 @@ void wait_key(Console& c, std::uint8_t& key) {
             d.key_from_remote = false;
         }
         bool done = key != 0;
-        if (!done && d.wait_counter % 100 == 99) session::release_time_slice(c, IDLE_MS);
+        if (!done && d.wait_counter % 100 == 99) session::release_time_slice(c, idle_ms_for_pass(c));
         d.wait_counter = static_cast<std::int16_t>(static_cast<std::uint16_t>(d.wait_counter) + 1);
         if (d.status_line_on) {
             if (d.wait_counter == 1)

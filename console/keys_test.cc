@@ -83,17 +83,20 @@ TEST(WaitKey, LocalCallNeverTouchesThePort) {
     EXPECT_FALSE(key_waiting(f.con));
 }
 
-// A key wait with nothing coming idles in 100 ms blocks, one per 100
-// passes, with no other call to the machine, and the status clock ticks
-// once a second.
+// A key wait with nothing coming wakes once a second: of the ten releases
+// between two status refreshes one blocks, until just past the clock's next
+// second, and the others only look; the status clock ticks every second.
 TEST(WaitKey, IdlesAndKeepsTheStatusClockGoing) {
     ConsoleFixture f;
     f.pc.waiter.limit_ms = 5000;
     platform::ProgramEnd end = f.run([&] { read_key(f.con); });
     EXPECT_EQ(platform::testing::STALLED, end.code);
-    EXPECT_EQ(f.pc.waiter.calls, f.pc.waiter.blocking_calls);
-    EXPECT_EQ(5100, f.pc.waiter.waited_ms);
-    EXPECT_EQ("29:55", f.row(25).substr(73));
+    // Blocks end at 1.005, 2.010, 3.005, 4.010 and 5.005 s; the fifth
+    // passes the waiter's limit before the next refresh.
+    EXPECT_EQ(5, f.pc.waiter.blocking_calls);
+    EXPECT_EQ(5 + 4 * 9, f.pc.waiter.calls);
+    EXPECT_EQ(5005, f.pc.waiter.waited_ms);
+    EXPECT_EQ("29:56", f.row(25).substr(73));
 }
 
 TEST(WaitKey, WithTheStatusLineOffNeitherDrawsNorEnforces) {

@@ -72,7 +72,7 @@ TEST(StatusLine, TimeLimitEndsTheWaitAtItsStatusUpdate) {
     f.pc.clock.advance(29 * 60 * 1000LL + 58 * 1000);
     ASSERT_TRUE(f.ends_program([&] { read_key(f.con); }));
     EXPECT_EQ(0, f.last_end.code);
-    EXPECT_EQ(f.pc.clock.wall_ms % 60000, 0);      // at the first update of minute 30
+    EXPECT_LT(f.pc.clock.wall_ms % 60000, 1000);   // at the first update of minute 30
 }
 
 TEST(StatusLine, ElapsedTime) {
