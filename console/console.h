@@ -1,7 +1,7 @@
 // The door console: everything written to or read from the caller and the
 // local console goes through the operations declared here, on one Console
 // record (the door's state, the local ANSI interpreter, the port, the
-// machine).
+// machine). Each section below names the file that defines it.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 
 #include "comm/port.h"
 #include "platform/services.h"
-#include "session/environment.h"
+#include "platform/multitasker.h"
 
 namespace console {
 
@@ -67,10 +67,10 @@ struct Console {
     comm::Port& port;
     DoorState door;
     LocalAnsiState ansi;
-    session::Environment env;
+    platform::Environment env;
 };
 
-// Text output and colour codes.
+/* output.cc: text output and colour codes */
 void send_remote(Console& c, std::string_view text);
 void write_text(Console& c, std::string_view text);
 void write_line(Console& c, std::string_view text);
@@ -78,48 +78,58 @@ void write_coded(Console& c, std::string_view text, int line_end);
 // write_coded's line_end: end the line after the text, or leave it open.
 constexpr int LINE_END = 1;
 constexpr int NO_LINE_END = 0;
-void clear_screen(Console& c);
-void clear_to_eol(Console& c);
-void goto_xy(Console& c, int x, int y);
-void set_colour(Console& c, int fg, int bg);
-void set_foreground(Console& c, int fg);
-void set_background(Console& c, int bg);
-void set_local_foreground(Console& c, int colour);
-void set_local_background(Console& c, int colour);
 [[noreturn]] void carrier_lost(Console& c);
 // A line on the local console only; also a plain line on standard error
 // when the console is not drawn on a terminal (start-up failures, program
 // end), so the BBS's door log keeps it.
 void local_line(Console& c, std::string_view text);
 
-// The local ANSI interpreter.
+/* colour.cc: colours on both sides */
+void set_colour(Console& c, int fg, int bg);
+void set_foreground(Console& c, int fg);
+void set_background(Console& c, int bg);
+void set_local_foreground(Console& c, int colour);
+void set_local_background(Console& c, int colour);
+
+/* screen_ops.cc: screen control */
+void clear_screen(Console& c);
+void clear_to_eol(Console& c);
+void goto_xy(Console& c, int x, int y);
+void hide_cursor(Console& c);
+void show_cursor(Console& c);
+
+/* ansi_interp.cc: the local ANSI interpreter */
 void local_ansi_write(Console& c, std::string_view text);
 void local_ansi_reset(Console& c);
 
-// Input and prompts.
+/* keys.cc: key input */
 bool remote_key(Console& c, std::uint8_t& key);
 void local_key(Console& c, std::uint8_t& key);
 void function_key(Console& c, std::uint8_t& key);
 void wait_key(Console& c, std::uint8_t& key);
 std::uint8_t read_key(Console& c);
 bool key_waiting(Console& c);
+
+/* prompts.cc: prompts */
 char ask_choice(Console& c, char default_key, std::string_view accepted, std::string_view label);
 char ask_yes_no(Console& c);
 void more_prompt(Console& c);
 
-// Sysop keys, chat, status line and time limit.
+/* status_line.cc: status line and time limit */
 struct Elapsed { std::int32_t hours = 0, minutes = 0, seconds = 0; };
 Elapsed elapsed_time(const Console& c, int hour, int minute, int second);
 std::int16_t minutes_left(Console& c);
 std::string time_left_text(const Console& c, int hour, int minute, int second);
 void update_status_line(Console& c);
 void toggle_help_line(Console& c);
+
+/* sysop_keys.cc: sysop keys */
 void sysop_key(Console& c, std::uint8_t& key, int n);
+void sysop_eject(Console& c);
+
+/* chat.cc: sysop chat */
 void sysop_chat(Console& c);
 void chat_clear_rows(Console& c, int column, int first_row, int last_row);
 void chat_next_line(Console& c, bool new_line);
-void sysop_eject(Console& c);
-void hide_cursor(Console& c);
-void show_cursor(Console& c);
 
 }  // namespace console

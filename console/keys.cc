@@ -86,7 +86,7 @@ void wait_key(Console& c, std::uint8_t& key) {
             d.key_from_remote = false;
         }
         bool done = key != 0;
-        if (!done && d.wait_counter % 100 == 99) session::release_time_slice(c, idle_ms_for_pass(c));
+        if (!done && d.wait_counter % 100 == 99) platform::release_time_slice(c.os, idle_ms_for_pass(c));
         d.wait_counter = static_cast<std::int16_t>(static_cast<std::uint16_t>(d.wait_counter) + 1);
         if (d.status_line_on) {
             if (d.wait_counter == 1)

@@ -1,6 +1,6 @@
-// Screen control on both sides: clear, clear to end of line, cursor
-// position. The caller gets the ANSI sequence, the local console the
-// matching operation on its text window.
+// Screen control: clear, clear to end of line and cursor position on both
+// sides (the caller gets the ANSI sequence, the local console the matching
+// operation on its text window); the local cursor's visibility.
 #include <string>
 
 #include "console/console.h"
@@ -23,5 +23,9 @@ void goto_xy(Console& c, int x, int y) {
     if (!c.door.local_mode)
         send_remote(c, "\x1b[" + std::to_string(y) + ";" + std::to_string(x) + "f");
 }
+
+void hide_cursor(Console& c) { c.os.screen.cursor_visible = false; }
+
+void show_cursor(Console& c) { c.os.screen.cursor_visible = true; }
 
 }  // namespace console

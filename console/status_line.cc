@@ -143,8 +143,4 @@ void toggle_help_line(Console& c) {
     }
 }
 
-void hide_cursor(Console& c) { c.os.screen.cursor_visible = false; }
-
-void show_cursor(Console& c) { c.os.screen.cursor_visible = true; }
-
 }  // namespace console

@@ -41,10 +41,10 @@ void sysop_eject(Console& c) {
     write_line(c, "");
     set_colour(c, 15, 0);
     write_text(c, "The SYSOP has terminated the game and is returning you to the BBS!");
-    session::release_time_slice(c);
+    platform::release_time_slice(c.os);
     // Lets the farewell drain to the caller before the program ends.
     platform::delay_ms(c.os, 500);
-    session::release_time_slice(c);
+    platform::release_time_slice(c.os);
 }
 
 }  // namespace console

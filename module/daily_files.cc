@@ -8,7 +8,7 @@
 #include "module/daily_files.h"
 
 #include "platform/dos_file.h"
-#include "session/environment.h"
+#include "platform/multitasker.h"
 #include "session/lock_file.h"
 
 namespace module {
@@ -47,7 +47,7 @@ DailyRecord fresh_record(const Door& d) {
 bool search_daily_file(Door& d, std::uint32_t count, std::uint32_t& found, DailyRecord& record) {
     bool matched = false;
     for (std::uint32_t i = 0; i < count; ++i) {
-        if (i > 0 && i % RELEASE_EVERY == 0) session::release_time_slice(d.con);
+        if (i > 0 && i % RELEASE_EVERY == 0) platform::release_time_slice(d.os);
         DailyRecord r = decode_daily(
             platform::read_record(d.os.files, d.ses.daily_path, DAILY_RECORD_SIZE, i));
         if (!matched && r.daily_name == d.ses.player.ident_name) {

@@ -4,7 +4,7 @@
 #include "console/console.h"
 #include "module/title.h"
 #include "session/door_files.h"
-#include "session/environment.h"
+#include "platform/multitasker.h"
 #include "session/exit_hook.h"
 #include "session/startup.h"
 
@@ -45,7 +45,7 @@ void program_start(Door& d, const std::vector<std::string>& params, std::string_
     console::Console& c = d.con;
     session::Session& s = d.ses;
     // The port tables and dispatch defaults start with the Port record.
-    session::detect_multitasker(c.env);
+    platform::detect_multitasker(c.env);
 
     c.door.node_number = 0;
     c.door.program_title = program_title();

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "session/environment.h"
+#include "platform/multitasker.h"
 #include "session/error_log.h"
 #include "session/write_back.h"
 
@@ -33,7 +33,7 @@ void termination_path(console::Console& c, std::uint16_t code, const std::string
     append_error_log(c.os.files, entry);
     const std::string farewell = farewell_line(code);
     if (!farewell.empty()) console::write_line(c, farewell);
-    release_time_slices(c, 1000);
+    platform::release_time_slices(c.os, 1000);
 }
 
 void runtime_path(console::Console& c, Session& s, std::uint16_t number, std::uint32_t location,

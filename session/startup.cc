@@ -3,7 +3,7 @@
 
 #include "console/console.h"
 #include "session/door_files.h"
-#include "session/environment.h"
+#include "platform/multitasker.h"
 
 namespace session {
 
@@ -78,7 +78,7 @@ void door_startup(console::Console& c, Session& s, const std::string& config_pat
     }
 
     if (door.graphics_mode != 5 && rip_check(c)) door.graphics_mode = 5;
-    desqview_check(c.env);
+    platform::desqview_check(c.env);
     door.cur_fg = 7;
     door.cur_bg = 0;
     if (door.graphics_mode == 3) {

@@ -76,7 +76,7 @@ TEST(DoorStartup, RipAnswerSetsDisplayMode5) {
     r.put_drop(drop_with(3, 2400));
     r.put_node();
     // The answer comes while the door waits after its query.
-    r.clock.at_next_sleep = [&] { r.pc.line.send_from_caller("RIPSCRIP015400Z"); };
+    r.pc.later([&] { r.pc.line.send_from_caller("RIPSCRIP015400Z"); });
     door_startup(r.con, r.ses, testing::CONFIG_PATH);
     EXPECT_EQ(5, r.con.door.graphics_mode);
     EXPECT_EQ((std::vector<std::string>{"", "Checking for RIP", "Rip Detected", "",

@@ -10,40 +10,21 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "comm/port.h"
 #include "console/console.h"
 #include "platform/runtime.h"
 #include "platform/testing/fake_platform.h"
+#include "platform/testing/program_end.h"
 
 namespace console::testing {
 
-// The fake waiter, plus input that arrives while the door idles: each
-// blocking wait runs the next arrival, so a test can have a key come in
-// the middle of a wait (and look at the screens just before).
-struct ArrivingWaiter final : platform::Waiter {
-    platform::testing::FakeWaiter& inner;
-    std::deque<std::function<void()>> arrivals;
-
-    explicit ArrivingWaiter(platform::testing::FakeWaiter& w) : inner(w) {}
-    void wait_input(int timeout_ms) override {
-        inner.wait_input(timeout_ms);
-        if (timeout_ms > 0 && !arrivals.empty()) {
-            std::function<void()> next = std::move(arrivals.front());
-            arrivals.pop_front();
-            next();
-        }
-    }
-};
-
 struct ConsoleFixture {
     platform::testing::FakePlatform pc;
-    ArrivingWaiter waiter{pc.waiter};
-    platform::Services os{pc.files, pc.clock,   pc.random, pc.keyboard,
-                          pc.line,  waiter,     pc.display, {}, {}};
+    platform::Services& os = pc.os;
     comm::Port port{os};
     Console con{os, port};
 
@@ -101,8 +82,8 @@ struct ConsoleFixture {
     void caller_types(std::string_view bytes) { pc.line.send_from_caller(bytes); }
     void sysop_types(std::string_view keys) { pc.keyboard.type(keys); }
     void sysop_presses(std::uint8_t scan) { pc.keyboard.press_extended(scan); }
-    // Runs what at the next time the door idles waiting for input.
-    void later(std::function<void()> what) { waiter.arrivals.push_back(std::move(what)); }
+    // Runs what at the next time the door waits.
+    void later(std::function<void()> what) { pc.later(std::move(what)); }
 
     // Runs body as the program would; returns how it ended (code 0 and no
     // error when body returned). No exit procedure is installed.
@@ -111,13 +92,9 @@ struct ConsoleFixture {
     }
     // True when body ended the program (with halt or a run-time error).
     bool ends_program(const std::function<void()>& body) {
-        try {
-            body();
-        } catch (const platform::ProgramEnd& e) {
-            last_end = e;
-            return true;
-        }
-        return false;
+        std::optional<platform::ProgramEnd> end = platform::testing::end_of(body);
+        if (end) last_end = *end;
+        return end.has_value();
     }
     platform::ProgramEnd last_end;
 

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <utility>
 
 #include "platform/clock.h"
 
@@ -13,6 +16,18 @@ struct FakeClock final : Clock {
     // The monotonic reading; set back independently of the wall time.
     std::int64_t mono_ms = 1000000;
     std::int64_t slept_ms = 0;      // total of all waits
+    // What happens while the program waits: each wait (a sleep here, or a
+    // blocking wait for input in the fake waiter) runs the next arrival, so
+    // a test can have a key come in the middle of a wait.
+    std::deque<std::function<void()>> arrivals;
+
+    void later(std::function<void()> what) { arrivals.push_back(std::move(what)); }
+    void arrive() {
+        if (arrivals.empty()) return;
+        std::function<void()> next = std::move(arrivals.front());
+        arrivals.pop_front();
+        next();
+    }
 
     FakeClock() { set(2026, 12, 12, 10, 0, 0); }
 
@@ -49,6 +64,7 @@ struct FakeClock final : Clock {
     std::int64_t monotonic_ms() override { return mono_ms; }
     void sleep_ms(int ms) override {
         if (ms > 0) { advance(ms); slept_ms += ms; }
+        arrive();
     }
 
     static std::int64_t floor_div(std::int64_t a, std::int64_t b) {

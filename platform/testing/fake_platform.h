@@ -9,7 +9,9 @@
 // after a day of fake time the waiter ends it with STALLED instead.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/services.h"
 #include "platform/testing/fake_clock.h"
@@ -45,6 +47,7 @@ struct FakeWaiter final : Waiter {
             ++blocking_calls;
             clock.advance(timeout_ms);
             waited_ms += timeout_ms;
+            clock.arrive();
             if (waited_ms > limit_ms) halt(STALLED);
         }
     }
@@ -69,6 +72,8 @@ struct FakePlatform {
     }
     // A screen row without its trailing blanks.
     std::string row_trimmed(int y) const { return trimmed_row(os.screen, y); }
+    // Runs what at the next time the program waits (see FakeClock::later).
+    void later(std::function<void()> what) { clock.later(std::move(what)); }
 };
 
 }  // namespace platform::testing

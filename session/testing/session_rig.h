@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "console/console.h"
-#include "module/door.h"
+#include "comm/port.h"
 #include "platform/testing/fake_platform.h"
+#include "platform/testing/text_files.h"
 #include "session/exit_hook.h"
+#include "session/session.h"
 
 namespace session::testing {
 
@@ -26,30 +28,12 @@ constexpr char PROGRAM_DIR[] = "PROG/";
 constexpr char HOST_DIR[] = "HOST/";
 constexpr char CONFIG_PATH[] = "PROG/GLOMBERY.CFG";
 
-// The fake clock, and something that happens at the next wait: a caller's
-// answer arriving while the door waits for it.
-struct EventClock final : platform::Clock {
-    platform::testing::FakeClock& inner;
-    std::function<void()> at_next_sleep;
-    explicit EventClock(platform::testing::FakeClock& c) : inner(c) {}
-    platform::DosDate today() override { return inner.today(); }
-    platform::DosTime time_of_day() override { return inner.time_of_day(); }
-    std::uint32_t bios_ticks() override { return inner.bios_ticks(); }
-    std::int64_t monotonic_ms() override { return inner.monotonic_ms(); }
-    void sleep_ms(int ms) override {
-        inner.sleep_ms(ms);
-        if (at_next_sleep) std::exchange(at_next_sleep, nullptr)();
-    }
-};
-
 struct SessionRig {
     platform::testing::FakePlatform pc;
-    EventClock clock{pc.clock};
-    platform::Services os{pc.files, clock,   pc.random,  pc.keyboard,
-                          pc.line,  pc.waiter, pc.display, {}, {}};
-    module::Door d{os};
-    console::Console& con = d.con;
-    Session& ses = d.ses;
+    platform::Services& os = pc.os;
+    comm::Port port{os};
+    console::Console con{os, port};
+    Session ses;
 
     SessionRig() {
         ses.program_dir = PROGRAM_DIR;
@@ -58,9 +42,7 @@ struct SessionRig {
     }
 
     static std::string crlf(const std::vector<std::string>& lines) {
-        std::string out;
-        for (const auto& l : lines) out += l + "\r\n";
-        return out;
+        return platform::testing::crlf(lines);
     }
     // The eleven lines of a local caller's drop file.
     static std::vector<std::string> drop_lines() {
@@ -87,9 +69,9 @@ struct SessionRig {
     void open_line() {
         std::array<comm::PortAddress, 4> table;
         comm::port_load_defaults(table);
-        comm::port_apply_addresses(d.port, table);
-        comm::port_select_internal(d.port);
-        comm::port_start(d.port, 1, 2400, 0);
+        comm::port_apply_addresses(port, table);
+        comm::port_select_internal(port);
+        comm::port_start(port, 1, 2400, 0);
         con.door.local_mode = false;
     }
 

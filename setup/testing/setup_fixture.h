@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "platform/testing/fake_platform.h"
+#include "platform/testing/program_end.h"
+#include "platform/testing/text_files.h"
 #include "setup/setup_state.h"
 
 namespace setup::testing {
@@ -28,12 +30,7 @@ struct SetupFixture {
 
     // Runs f, and tells how the program ended when it did.
     std::optional<platform::ProgramEnd> run(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const platform::ProgramEnd& e) {
-            return e;
-        }
-        return std::nullopt;
+        return platform::testing::end_of(f);
     }
 
     // The whole screen, rows without trailing blanks, one per line, blank
@@ -47,14 +44,6 @@ struct SetupFixture {
     bool shows(std::string_view text) const { return screen().find(text) != std::string::npos; }
 };
 
-// Lines joined with CR LF, each ended by it: what a text file holds.
-inline std::string crlf(std::initializer_list<std::string_view> lines) {
-    std::string out;
-    for (auto l : lines) {
-        out += l;
-        out += "\r\n";
-    }
-    return out;
-}
+using platform::testing::crlf;
 
 }  // namespace setup::testing
