@@ -23,13 +23,13 @@ std::string cut(std::string text) {
 }  // namespace
 
 void more_prompt(Console& c) {
-    if (!key_waiting(c)) write_coded(c, "`0<`2MoRE`0>`2", 0);
+    if (!key_waiting(c)) write_coded(c, "`0<`2MoRE`0>`2", NO_LINE_END);
     read_key(c);
     write_line(c, "");
 }
 
 char ask_yes_no(Console& c) {
-    write_coded(c, "  `0[`#Y`0/`5n`0] `3", 0);
+    write_coded(c, "  `0[`#Y`0/`5n`0] `3", NO_LINE_END);
     char key = 0;
     do {
         key = static_cast<char>(read_key(c));
@@ -43,7 +43,7 @@ char ask_yes_no(Console& c) {
 char ask_choice(Console& c, char default_key, std::string_view accepted, std::string_view label) {
     write_line(c, "");
     platform::DosTime now = c.os.clock.time_of_day();
-    write_coded(c, cut("  `2[`%" + time_left_text(c, now.hour, now.minute, now.second) + "`2] "), 0);
+    write_coded(c, cut("  `2[`%" + time_left_text(c, now.hour, now.minute, now.second) + "`2] "), NO_LINE_END);
     write_coded(c,
                 cut("`%Your choice, `@" + std::string(label) + "`%?  [`#" +
                     std::string(1, upper(default_key)) + "`2] "),

@@ -66,7 +66,7 @@ int skill_use_gain(console::Console& c, PlayerRecord& p) {
         std::int8_t& uses = selected_uses(p);
         if (uses < MAX_SKILL_USES) {
             console::write_coded(c, "`$  You `#GAIN 1 `$" + std::string(skill_names(p).use) +
-                                        " Skill Use `#point!", 1);
+                                        " Skill Use `#point!", console::LINE_END);
             change = 1;
         }
         uses = static_cast<std::int8_t>(uses + change);
@@ -82,7 +82,7 @@ int skill_use_loss(console::Console& c, PlayerRecord& p) {
         std::int8_t& uses = selected_uses(p);
         if (uses > 0) {
             console::write_coded(c, "`$  You `#LOSE 1 `$" + std::string(skill_names(p).use) +
-                                        " Skill Use `#point!", 1);
+                                        " Skill Use `#point!", console::LINE_END);
             change = -1;
         } else {
             uses = 0;
