@@ -12,16 +12,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/node_options.h"
 #include "platform/pc_machine.h"
 
 namespace comm {
 
-// A serial port's base I/O address and IRQ.
-struct PortAddress {
-    std::uint16_t base = 0;
-    std::uint8_t irq = 0;
-    bool operator==(const PortAddress&) const = default;
-};
+// A serial port's base I/O address and IRQ, as the node file gives it.
+using PortAddress = formats::PortAddress;
 
 // Status flags of a UartPort.
 enum UartStatus : std::uint8_t {

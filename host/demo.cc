@@ -1,6 +1,10 @@
 // The demo installation velmhost init writes.
 #include "host/demo.h"
 
+#include "formats/drop_file.h"
+#include "formats/host_files.h"
+#include "formats/module_config.h"
+#include "formats/text.h"
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
 
@@ -23,10 +27,10 @@ struct Stats {
     std::int32_t gold, bank, experience;
 };
 
-module::PlayerRecord character(const char* name, const char* ident, std::uint8_t sex,
+formats::PlayerRecord character(const char* name, const char* ident, std::uint8_t sex,
                                std::int16_t spouse, const char* weapon, const char* armour,
                                const Stats& s, std::uint8_t skill_class) {
-    module::PlayerRecord p = module::decode_player(std::string(module::PLAYER_RECORD_SIZE, '\0'));
+    formats::PlayerRecord p = formats::decode_player(std::string(formats::PLAYER_RECORD_SIZE, '\0'));
     p.name = name;
     p.ident_name = ident;
     p.sex = sex;
@@ -50,7 +54,7 @@ module::PlayerRecord character(const char* name, const char* ident, std::uint8_t
     p.skill_class = skill_class;
     p.skill_level[skill_class - 1] = static_cast<std::int8_t>(s.level / 2);
     p.skill_uses[skill_class - 1] = static_cast<std::int8_t>(s.level / 3);
-    return module::decode_player(module::encode_player(p));
+    return formats::decode_player(formats::encode_player(p));
 }
 
 }  // namespace
@@ -86,7 +90,7 @@ std::vector<DemoCharacter> demo_characters() {
     };
 }
 
-bool has_fairy(const module::PlayerRecord& p) { return p.raw[FAIRY_BYTE] != 0; }
+bool has_fairy(const formats::PlayerRecord& p) { return p.raw[FAIRY_BYTE] != 0; }
 
 std::string node_file_text() { return "; the demo host's node\r\nSTATUS ON\r\n"; }
 
@@ -100,57 +104,45 @@ std::string drop_file_path(const Installation& inst, int node) {
 
 void write_demo(platform::Files& files, const Installation& inst) {
     std::string players;
-    for (const DemoCharacter& c : demo_characters()) players += module::encode_player(c.record);
+    for (const DemoCharacter& c : demo_characters()) players += formats::encode_player(c.record);
     if (int err = files.write_all(inst.host_dir + "PLAYER.DAT", players)) platform::run_error(static_cast<std::uint16_t>(err));
     put(files, inst.host_dir + "VELM.EXE", {"The demo host's marker: VELM lives here."});
     put(files, inst.host_dir + "MARRAGE.DAT", {"0"});
     put(files, inst.host_dir + "MARBARD.DAT", {"3"});
-    put(files, inst.host_dir + "LogNow.txt",
-        {"`2  The `0Demo Realm `2opens its gates for a new day.",
-         "`.                                `2-`0=`2-`0=`2-`0=`2-"});
+    put(files, formats::news_path(inst.host_dir),
+        {"`2  The `0Demo Realm `2opens its gates for a new day.", formats::news_separator(32)});
     put(files, inst.host_dir + "3RDPARTY.DAT",
         {inst.module_dir + "GLOMBERY.EXE *", "`$T`%he `$F`!orest `$G`%lombery `%v2.00"});
     for (int node = 1; node <= DEMO_NODES; ++node)
         if (int err = files.write_all(node_file_path(inst, node), node_file_text()))
             platform::run_error(static_cast<std::uint16_t>(err));
-    put(files, inst.module_dir + "GLOMBERY.CFG",
-        {inst.host_dir, "The Demo Realm BBS", "Demo", "Sysop", "`%The Keeper"});
+    put(files, inst.module_dir + formats::CONFIG_FILE,
+        formats::module_config_lines(
+            {inst.host_dir, "The Demo Realm BBS", "Demo", "Sysop", "`%The Keeper"}));
 }
 
 std::vector<std::string> drop_file_lines(const DemoCharacter& who, std::uint16_t record,
                                          std::int32_t connect_speed, int minutes_left) {
     const bool local = connect_speed == 0;
-    return {
-        std::to_string(record),
-        "3",                                 // ANSI
-        "1",
-        has_fairy(who.record) ? "FAIRY YES" : "FAIRY NO",
-        std::to_string(minutes_left),
-        "0",
-        who.user_first_name,
-        who.user_last_name,
-        local ? "0" : "1",
-        std::to_string(connect_speed),
-        local ? "0" : "38400",
-        "0",
-        "0",
-        "CLEAN MODE OFF",
-    };
+    formats::DropInfo drop;
+    drop.player_record_number = record;
+    drop.line3_text = "1";
+    drop.has_fairy = has_fairy(who.record);
+    drop.line6_text = "0";
+    drop.comm_port = local ? 0 : 1;
+    drop.connect_speed = connect_speed;
+    drop.locked_speed = local ? 0 : 38400;
+    drop.line12_text = "0";
+    drop.line13_text = "0";
+    drop.clean_mode = false;
+    const std::uint8_t ansi = 3;
+    return formats::drop_file_lines(
+        drop, {ansi, minutes_left, who.user_first_name, who.user_last_name});
 }
 
-std::string plain_text(const std::string& coded) {
-    std::string out;
-    for (std::size_t i = 0; i < coded.size(); ++i) {
-        if (coded[i] == '`') {
-            ++i;
-            continue;
-        }
-        out += coded[i];
-    }
-    return out;
-}
+std::string plain_text(const std::string& coded) { return formats::strip_all_codes(coded); }
 
-DemoCharacter caller_for(const module::PlayerRecord& record, std::uint16_t number) {
+DemoCharacter caller_for(const formats::PlayerRecord& record, std::uint16_t number) {
     std::vector<DemoCharacter> demo = demo_characters();
     if (number < demo.size() && demo[number].record.name == record.name) {
         DemoCharacter c = demo[number];

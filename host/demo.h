@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "module/player_record.h"
+#include "formats/player_record.h"
 #include "platform/files.h"
 
 namespace host {
@@ -23,7 +23,7 @@ Installation installation(std::string_view dir);
 
 // One of the demo's characters with the BBS user who plays it.
 struct DemoCharacter {
-    module::PlayerRecord record;
+    formats::PlayerRecord record;
     std::string user_first_name;
     std::string user_last_name;
 };
@@ -36,7 +36,7 @@ constexpr int DEMO_NODES = 4;
 // writes the flag into the drop file and takes it back from there after
 // the door has run.
 constexpr std::size_t FAIRY_BYTE = 235;
-bool has_fairy(const module::PlayerRecord& p);
+bool has_fairy(const formats::PlayerRecord& p);
 
 // Writes the host's files and GLOMBERY.CFG (the directories must exist; the
 // programs are copied by the caller). Existing files are replaced.
@@ -56,7 +56,7 @@ std::vector<std::string> drop_file_lines(const DemoCharacter& who, std::uint16_t
 
 // The user for a record: the demo's own when there is one, else names made
 // from the character's.
-DemoCharacter caller_for(const module::PlayerRecord& record, std::uint16_t number);
+DemoCharacter caller_for(const formats::PlayerRecord& record, std::uint16_t number);
 
 // A host text as a terminal can show it: every backtick code taken out.
 std::string plain_text(const std::string& coded);

@@ -1,7 +1,9 @@
 // Around one run of the door: the drop file before, the report after.
 #include "host/play.h"
 
-#include "module/daily_record.h"
+#include "formats/daily_record.h"
+#include "formats/drop_file.h"
+#include "formats/host_files.h"
 #include "module/format.h"
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
@@ -32,27 +34,27 @@ std::string added(const std::string& before, const std::string& after) {
 
 struct Field {
     const char* label;
-    std::int32_t (*get)(const module::PlayerRecord&);
+    std::int32_t (*get)(const formats::PlayerRecord&);
 };
 constexpr Field FIELDS[] = {
-    {"Experience", [](const module::PlayerRecord& p) -> std::int32_t { return p.experience; }},
-    {"Level", [](const module::PlayerRecord& p) -> std::int32_t { return p.level; }},
-    {"Hit points", [](const module::PlayerRecord& p) -> std::int32_t { return p.hit_points; }},
-    {"Max hit points", [](const module::PlayerRecord& p) -> std::int32_t { return p.max_hit_points; }},
-    {"Forest fights", [](const module::PlayerRecord& p) -> std::int32_t { return p.forest_fights; }},
-    {"Player fights", [](const module::PlayerRecord& p) -> std::int32_t { return p.player_fights; }},
-    {"Gold in hand", [](const module::PlayerRecord& p) -> std::int32_t { return p.gold; }},
-    {"Gold in bank", [](const module::PlayerRecord& p) -> std::int32_t { return p.bank; }},
-    {"Attack", [](const module::PlayerRecord& p) -> std::int32_t { return p.attack; }},
-    {"Defence", [](const module::PlayerRecord& p) -> std::int32_t { return p.defence; }},
-    {"Charm", [](const module::PlayerRecord& p) -> std::int32_t { return p.charm; }},
-    {"Gems", [](const module::PlayerRecord& p) -> std::int32_t { return p.gems; }},
-    {"Lay points", [](const module::PlayerRecord& p) -> std::int32_t { return p.lays; }},
-    {"Horse", [](const module::PlayerRecord& p) -> std::int32_t { return p.horse; }},
-    {"Children", [](const module::PlayerRecord& p) -> std::int32_t { return p.children; }},
-    {"Death Knight uses", [](const module::PlayerRecord& p) -> std::int32_t { return p.skill_uses[0]; }},
-    {"Mystical uses", [](const module::PlayerRecord& p) -> std::int32_t { return p.skill_uses[1]; }},
-    {"Thieving uses", [](const module::PlayerRecord& p) -> std::int32_t { return p.skill_uses[2]; }},
+    {"Experience", [](const formats::PlayerRecord& p) -> std::int32_t { return p.experience; }},
+    {"Level", [](const formats::PlayerRecord& p) -> std::int32_t { return p.level; }},
+    {"Hit points", [](const formats::PlayerRecord& p) -> std::int32_t { return p.hit_points; }},
+    {"Max hit points", [](const formats::PlayerRecord& p) -> std::int32_t { return p.max_hit_points; }},
+    {"Forest fights", [](const formats::PlayerRecord& p) -> std::int32_t { return p.forest_fights; }},
+    {"Player fights", [](const formats::PlayerRecord& p) -> std::int32_t { return p.player_fights; }},
+    {"Gold in hand", [](const formats::PlayerRecord& p) -> std::int32_t { return p.gold; }},
+    {"Gold in bank", [](const formats::PlayerRecord& p) -> std::int32_t { return p.bank; }},
+    {"Attack", [](const formats::PlayerRecord& p) -> std::int32_t { return p.attack; }},
+    {"Defence", [](const formats::PlayerRecord& p) -> std::int32_t { return p.defence; }},
+    {"Charm", [](const formats::PlayerRecord& p) -> std::int32_t { return p.charm; }},
+    {"Gems", [](const formats::PlayerRecord& p) -> std::int32_t { return p.gems; }},
+    {"Lay points", [](const formats::PlayerRecord& p) -> std::int32_t { return p.lays; }},
+    {"Horse", [](const formats::PlayerRecord& p) -> std::int32_t { return p.horse; }},
+    {"Children", [](const formats::PlayerRecord& p) -> std::int32_t { return p.children; }},
+    {"Death Knight uses", [](const formats::PlayerRecord& p) -> std::int32_t { return p.skill_uses[0]; }},
+    {"Mystical uses", [](const formats::PlayerRecord& p) -> std::int32_t { return p.skill_uses[1]; }},
+    {"Thieving uses", [](const formats::PlayerRecord& p) -> std::int32_t { return p.skill_uses[2]; }},
 };
 
 std::string pad_right(std::string s, std::size_t width) {
@@ -76,13 +78,13 @@ void describe_added(std::vector<std::string>& out, const char* heading, const st
 }  // namespace
 
 std::string mail_path(const Installation& inst, std::uint16_t record) {
-    return inst.host_dir + "MAIL" + std::to_string(record) + ".dat";
+    return formats::mail_path(inst.host_dir, record);
 }
 
 void prepare_node(platform::Files& files, const Installation& inst, int node,
                   std::uint16_t record, std::int32_t connect_speed, int minutes_left) {
-    module::PlayerRecord p = module::decode_player(platform::read_record(
-        files, inst.host_dir + "PLAYER.DAT", module::PLAYER_RECORD_SIZE, record));
+    formats::PlayerRecord p = formats::decode_player(platform::read_record(
+        files, inst.host_dir + "PLAYER.DAT", formats::PLAYER_RECORD_SIZE, record));
     platform::rewrite_text(files, drop_file_path(inst, node),
                            drop_file_lines(caller_for(p, record), record, connect_speed,
                                            minutes_left));
@@ -94,20 +96,20 @@ void prepare_node(platform::Files& files, const Installation& inst, int node,
 
 Snapshot take_snapshot(platform::Files& files, const Installation& inst, std::uint16_t record) {
     Snapshot s;
-    s.player = module::decode_player(platform::read_record(
-        files, inst.host_dir + "PLAYER.DAT", module::PLAYER_RECORD_SIZE, record));
+    s.player = formats::decode_player(platform::read_record(
+        files, inst.host_dir + "PLAYER.DAT", formats::PLAYER_RECORD_SIZE, record));
     s.fairy = has_fairy(s.player);
     std::string daily = contents_or_empty(files, inst.module_dir + "BERY2.DAT");
-    for (std::size_t at = 0; at + module::DAILY_RECORD_SIZE <= daily.size();
-         at += module::DAILY_RECORD_SIZE) {
-        module::DailyRecord d = module::decode_daily(daily.substr(at, module::DAILY_RECORD_SIZE));
+    for (std::size_t at = 0; at + formats::DAILY_RECORD_SIZE <= daily.size();
+         at += formats::DAILY_RECORD_SIZE) {
+        formats::DailyRecord d = formats::decode_daily(daily.substr(at, formats::DAILY_RECORD_SIZE));
         if (d.daily_name == s.player.ident_name) {
             s.has_daily = true;
             s.searches_left = d.searches_left;
             break;
         }
     }
-    s.news = contents_or_empty(files, inst.host_dir + "LogNow.txt");
+    s.news = contents_or_empty(files, formats::news_path(inst.host_dir));
     s.mail = contents_or_empty(files, mail_path(inst, record));
     return s;
 }
@@ -115,14 +117,11 @@ Snapshot take_snapshot(platform::Files& files, const Installation& inst, std::ui
 void settle_after_door(platform::Files& files, const Installation& inst, int node,
                        std::uint16_t record) {
     const std::string drop = contents_or_empty(files, drop_file_path(inst, node));
-    platform::TextReader r{drop, 0};
-    std::string line;
-    for (int i = 0; i < 4 && !r.eof(); ++i) line = r.read_line(80);
-    const std::uint8_t fairy = line == "FAIRY YES" ? 1 : 0;
+    const std::uint8_t fairy = formats::drop_file_fairy(drop) ? 1 : 0;
     const std::string players = inst.host_dir + "PLAYER.DAT";
-    std::string bytes = platform::read_record(files, players, module::PLAYER_RECORD_SIZE, record);
+    std::string bytes = platform::read_record(files, players, formats::PLAYER_RECORD_SIZE, record);
     bytes[FAIRY_BYTE] = static_cast<char>(fairy);
-    platform::write_record(files, players, module::PLAYER_RECORD_SIZE, record, bytes);
+    platform::write_record(files, players, formats::PLAYER_RECORD_SIZE, record, bytes);
 }
 
 std::vector<std::string> describe_changes(const Snapshot& before, const Snapshot& after) {

@@ -14,7 +14,7 @@
 namespace host {
 
 struct Snapshot {
-    module::PlayerRecord player;
+    formats::PlayerRecord player;
     bool fairy = false;
     bool has_daily = false;
     int searches_left = 0;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/demo.h"
-#include "module/daily_record.h"
+#include "formats/daily_record.h"
 #include "platform/dos_file.h"
 #include "platform/linux_files.h"
 #include "platform/testing/polling.h"
@@ -115,7 +115,7 @@ std::string today_record() {
     std::time_t now = std::time(nullptr);
     std::tm t{};
     localtime_r(&now, &t);
-    return module::encode_time({static_cast<std::uint16_t>(t.tm_year + 1900),
+    return formats::encode_time({static_cast<std::uint16_t>(t.tm_year + 1900),
                                 static_cast<std::uint16_t>(t.tm_mon + 1),
                                 static_cast<std::uint16_t>(t.tm_mday)});
 }
@@ -162,13 +162,13 @@ TEST(PlayTerminal, WholeLocalSession) {
     // The files as the door left them.
     const Installation inst = installation(s.demo());
     const DemoCharacter bram = demo_characters()[0];
-    module::PlayerRecord stored =
-        module::decode_player(read_file(inst.host_dir + "PLAYER.DAT").substr(0, module::PLAYER_RECORD_SIZE));
-    module::PlayerRecord want = bram.record;
+    formats::PlayerRecord stored =
+        formats::decode_player(read_file(inst.host_dir + "PLAYER.DAT").substr(0, formats::PLAYER_RECORD_SIZE));
+    formats::PlayerRecord want = bram.record;
     want.horse = stored.horse;                          // the exit event may take or give one
     want.raw[FAIRY_BYTE] = stored.raw[FAIRY_BYTE];
-    EXPECT_EQ(module::encode_player(want), module::encode_player(stored));
-    EXPECT_EQ(module::encode_daily({"Bram Bramble", 75}), read_file(inst.module_dir + "BERY2.DAT"));
+    EXPECT_EQ(formats::encode_player(want), formats::encode_player(stored));
+    EXPECT_EQ(formats::encode_daily({"Bram Bramble", 75}), read_file(inst.module_dir + "BERY2.DAT"));
     EXPECT_EQ(today_record(), read_file(inst.module_dir + "GB2TIME.DAT"));
     const std::vector<std::string> drop = text_lines(read_file(inst.host_dir + "INFO.1"));
     ASSERT_EQ(14u, drop.size());
@@ -210,8 +210,8 @@ TEST(PlayTerminal, ChatAtTheSignpostThenEject) {
     // host left them.
     const Installation inst = installation(s.demo());
     const DemoCharacter bram = demo_characters()[0];
-    EXPECT_EQ(module::encode_player(bram.record),
-              read_file(inst.host_dir + "PLAYER.DAT").substr(0, module::PLAYER_RECORD_SIZE));
+    EXPECT_EQ(formats::encode_player(bram.record),
+              read_file(inst.host_dir + "PLAYER.DAT").substr(0, formats::PLAYER_RECORD_SIZE));
     std::string drop;
     for (const std::string& l : drop_file_lines(bram, 0, 0, 60)) drop += l + "\r\n";
     EXPECT_EQ(drop, read_file(inst.host_dir + "INFO.1"));

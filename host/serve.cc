@@ -50,7 +50,7 @@ struct Server {
         }
         const std::string players = inst.host_dir + "PLAYER.DAT";
         const std::uint32_t count =
-            platform::record_count(files, players, module::PLAYER_RECORD_SIZE);
+            platform::record_count(files, players, formats::PLAYER_RECORD_SIZE);
         if (count == 0) {
             platform::write_fully(client, "\r\nThis BBS has no characters yet.\r\n");
             platform::close_fd(client);

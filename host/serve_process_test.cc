@@ -106,8 +106,8 @@ TEST(Serve, TelnetCallerWhoHangsUpChangesNothing) {
     ASSERT_TRUE(wait_until([&] { return demo.logged().find("node 1: the door ended") != std::string::npos; }))
         << demo.logged();
 
-    EXPECT_EQ(module::encode_player(demo_characters()[0].record),
-              read_file(inst.host_dir + "PLAYER.DAT").substr(0, module::PLAYER_RECORD_SIZE));
+    EXPECT_EQ(formats::encode_player(demo_characters()[0].record),
+              read_file(inst.host_dir + "PLAYER.DAT").substr(0, formats::PLAYER_RECORD_SIZE));
     EXPECT_EQ(drop, read_file(inst.host_dir + "INFO.1"));
     EXPECT_NE(std::string::npos, drop.find("\r\n38400\r\n38400\r\n"));   // a remote caller
 }

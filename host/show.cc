@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "formats/host_files.h"
 #include "host/play.h"
 #include "module/format.h"
 #include "platform/dos_file.h"
@@ -10,13 +11,13 @@
 namespace host {
 namespace {
 
-std::vector<module::PlayerRecord> read_players(platform::Files& files, const Installation& inst) {
+std::vector<formats::PlayerRecord> read_players(platform::Files& files, const Installation& inst) {
     const std::string path = inst.host_dir + "PLAYER.DAT";
-    std::vector<module::PlayerRecord> out;
-    const std::uint32_t n = platform::record_count(files, path, module::PLAYER_RECORD_SIZE);
+    std::vector<formats::PlayerRecord> out;
+    const std::uint32_t n = platform::record_count(files, path, formats::PLAYER_RECORD_SIZE);
     for (std::uint32_t i = 0; i < n; ++i)
-        out.push_back(module::decode_player(
-            platform::read_record(files, path, module::PLAYER_RECORD_SIZE, i)));
+        out.push_back(formats::decode_player(
+            platform::read_record(files, path, formats::PLAYER_RECORD_SIZE, i)));
     return out;
 }
 
@@ -29,9 +30,9 @@ long marriage(platform::Files& files, const std::string& path) {
     return n;
 }
 
-std::string spouse_of(const std::vector<module::PlayerRecord>& players, std::size_t i,
+std::string spouse_of(const std::vector<formats::PlayerRecord>& players, std::size_t i,
                       long quenna, long dorrivask) {
-    const module::PlayerRecord& p = players[i];
+    const formats::PlayerRecord& p = players[i];
     if (p.spouse_record >= 0 && static_cast<std::size_t>(p.spouse_record) < players.size())
         return players[static_cast<std::size_t>(p.spouse_record)].name;
     if (p.sex == 0 && quenna == static_cast<long>(i)) return "Quenna";
@@ -58,7 +59,7 @@ std::string cell(const std::string& s, int width) {
 
 std::vector<std::string> show_installation(platform::Files& files, const Installation& inst) {
     std::vector<std::string> out;
-    const std::vector<module::PlayerRecord> players = read_players(files, inst);
+    const std::vector<formats::PlayerRecord> players = read_players(files, inst);
     const long quenna = marriage(files, inst.host_dir + "MARRAGE.DAT");
     const long dorrivask = marriage(files, inst.host_dir + "MARBARD.DAT");
     out.push_back("Characters (" + inst.host_dir + "PLAYER.DAT):");
@@ -66,7 +67,7 @@ std::vector<std::string> show_installation(platform::Files& files, const Install
                   cell("HP", 9) + cell("Gold", 10) + cell("Gems", 5) + cell("Experience", 11) +
                   cell("Horse", 5) + cell("Fairy", 5) + "Married to");
     for (std::size_t i = 0; i < players.size(); ++i) {
-        const module::PlayerRecord& p = players[i];
+        const formats::PlayerRecord& p = players[i];
         out.push_back("  " + cell(std::to_string(i), 2) + cell(p.name, 16) +
                       cell(p.sex == 0 ? "M" : "F", 3) + cell(std::to_string(p.level), 3) +
                       cell(std::to_string(p.hit_points) + "/" + std::to_string(p.max_hit_points), 9) +
@@ -76,8 +77,8 @@ std::vector<std::string> show_installation(platform::Files& files, const Install
                       spouse_of(players, i, quenna, dorrivask));
     }
     out.push_back("");
-    out.push_back("Daily news (" + inst.host_dir + "LogNow.txt):");
-    add_text_file(out, files, inst.host_dir + "LogNow.txt");
+    out.push_back("Daily news (" + formats::news_path(inst.host_dir) + "):");
+    add_text_file(out, files, formats::news_path(inst.host_dir));
     for (std::size_t i = 0; i < players.size(); ++i) {
         const std::string path = mail_path(inst, static_cast<std::uint16_t>(i));
         if (!files.can_read(path)) continue;

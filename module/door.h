@@ -5,6 +5,7 @@
 #include "comm/port.h"
 #include "console/console.h"
 #include "module/game.h"
+#include "module/records.h"
 #include "platform/services.h"
 #include "session/session.h"
 

@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "module/door.h"
-#include "module/player_record.h"
+#include "module/records.h"
 
 namespace module {
 

@@ -9,13 +9,6 @@ namespace {
 
 constexpr int MAX_TEXT = 255;
 
-bool is_code_char(char ch) {
-    switch (ch) {
-    case '!': case '#': case '$': case '%': case ')': case '@': return true;
-    default: return ch >= '0' && ch <= '9';
-    }
-}
-
 }  // namespace
 
 std::string plain_number(std::int32_t n) { return std::to_string(n); }
@@ -40,24 +33,5 @@ std::string repeat_char(int count, char ch) {
 }
 
 std::string spaces(int count) { return repeat_char(count, ' '); }
-
-std::string upper_text(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
-std::string strip_codes(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '`' && i + 1 < text.size() && is_code_char(text[i + 1])) {
-            ++i;
-            continue;
-        }
-        out += text[i];
-    }
-    return out;
-}
 
 }  // namespace module

@@ -136,7 +136,7 @@ std::string_view warrior_word(int form, std::uint8_t sex) {
 }
 
 std::string mail_path(const std::string& host_dir, std::uint16_t player_record_number) {
-    return host_dir + "MAIL" + plain_number(player_record_number) + ".dat";
+    return formats::mail_path(host_dir, player_record_number);
 }
 
 void event_lost_warrior(Door& d) {

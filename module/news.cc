@@ -3,15 +3,10 @@
 
 #include <vector>
 
-#include "module/format.h"
 #include "platform/dos_file.h"
 #include "session/lock_file.h"
 
 namespace module {
-
-std::string news_separator(int space_count) {
-    return "`." + spaces(space_count) + "`2-`0=`2-`0=`2-`0=`2-";
-}
 
 NewsEntry news_child_adopted(std::string_view name, std::uint8_t sex, std::string_view child_name,
                              bool girl) {
@@ -68,10 +63,8 @@ void append_news(platform::Services& os, const std::string& host_dir, std::strin
                  const NewsEntry& entry) {
     const std::string path = host_dir + std::string(file_name);
     if (!session::file_exists(os.files, path)) create_news_file(os, host_dir, file_name);
-    std::vector<std::string> lines{entry.line_1, entry.line_2};
-    if (!entry.line_3.empty()) lines.push_back(entry.line_3);
     session::lock_file(os.files, os.clock, path);
-    platform::append_text(os.files, path, lines);
+    platform::append_text(os.files, path, formats::news_lines(entry));
     session::unlock_file(os.files, path);
 }
 

@@ -1,27 +1,19 @@
 // The host's daily news, LogNow.txt: the entries the forest adds to it and
-// the locked append that adds them. Each entry is two or three text lines
-// closed by a separator line; the host shows them to every player.
+// the locked append that adds them (the entry's layout: formats/host_files.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "formats/host_files.h"
 #include "platform/services.h"
 
 namespace module {
 
-constexpr std::string_view NEWS_FILE = "LogNow.txt";
-
-// The lines of one entry; line_3 may be empty.
-struct NewsEntry {
-    std::string line_1;
-    std::string line_2;
-    std::string line_3;
-};
-
-// "`." + space_count spaces + "`2-`0=`2-`0=`2-`0=`2-".
-std::string news_separator(int space_count);
+using formats::NEWS_FILE;
+using formats::NewsEntry;
+using formats::news_separator;
 
 // The entries of the forest. `sex` is the character's (0 male, any other
 // value female); `girl` is the child's.

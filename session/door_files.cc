@@ -2,6 +2,7 @@
 // session; see door_files.h.
 #include "session/door_files.h"
 
+#include "comm/port.h"
 #include "console/console.h"
 #include "platform/dos_file.h"
 #include "session/lock_file.h"
@@ -11,17 +12,9 @@ namespace session {
 namespace {
 
 constexpr std::size_t TEXT_MAX = 255;
-constexpr std::size_t FLAG_LINE_MAX = 80;
 
 std::string missing(const std::string& path) {
     return "Configuration file, " + path + ", is missing!";
-}
-
-// A free-form integer line: the number, then the rest of its line skipped.
-std::int64_t read_number_line(platform::TextReader& r) {
-    std::int64_t value = r.read_integer();
-    r.skip_line();
-    return value;
 }
 
 void read_config(console::Console& c, Session& s, const std::string& path) {
@@ -29,39 +22,13 @@ void read_config(console::Console& c, Session& s, const std::string& path) {
     lock_file(files, c.os.clock, path);
     platform::TextReader r = platform::open_text(files, path);
     unlock_file(files, path);
-    ModuleConfig& cfg = s.config;
-    cfg.host_dir = r.read_line(TEXT_MAX);
-    cfg.bbs_name = r.read_line(TEXT_MAX);
-    cfg.sysop_first_name = r.read_line(TEXT_MAX);
-    cfg.sysop_last_name = r.read_line(TEXT_MAX);
-    cfg.sysop_handle = r.read_line(TEXT_MAX);
+    s.config = formats::read_module_config(r);
 }
 
 void read_drop_file(console::Console& c, Session& s, const std::string& path) {
     platform::TextReader r = platform::open_text(c.os.files, path);
-    DropInfo& drop = s.drop;
-    console::DoorState& door = c.door;
-    drop.player_record_number = static_cast<std::uint16_t>(read_number_line(r));
-    door.graphics_mode = static_cast<std::uint8_t>(read_number_line(r));
-    drop.line3_text = r.read_line(TEXT_MAX);
-    if (r.read_line(FLAG_LINE_MAX) == "FAIRY YES") drop.has_fairy = true;
-    door.minutes_at_start = static_cast<std::int16_t>(read_number_line(r));
-    drop.line6_text = r.read_line(TEXT_MAX);
-    door.user_first_name = r.read_line(TEXT_MAX);
-    door.user_last_name = r.read_line(TEXT_MAX);
-    drop.comm_port = static_cast<std::uint8_t>(read_number_line(r));
-    drop.connect_speed = static_cast<std::int32_t>(read_number_line(r));
-    drop.locked_speed = static_cast<std::int32_t>(read_number_line(r));
-    door.local_mode = drop.connect_speed == 0;
-    if (!r.eof()) {
-        drop.line12_text = r.read_line(TEXT_MAX);
-        drop.line13_text = r.read_line(TEXT_MAX);
-        drop.clean_mode = r.read_line(FLAG_LINE_MAX) == "CLEAN MODE ON";
-    } else {
-        drop.line12_text = "NOT READ";
-        drop.line13_text = "UNKNOWN";
-        drop.clean_mode = false;
-    }
+    formats::read_drop_file(r, s.drop, c.door);
+    c.door.local_mode = s.drop.connect_speed == 0;
 }
 
 void apply_node_line(console::Console& c, Session& s, std::string_view line) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "comm/port.h"
+#include "formats/node_options.h"
 #include "session/session.h"
 
 namespace console { struct Console; }
@@ -45,6 +45,6 @@ int node_file_word_count(std::string_view line);
 std::string node_file_word(std::string_view line, int n);
 // A PORTn line's words: the base address in hexadecimal (no prefix) and the
 // IRQ in decimal (low 8 bits); a word that is no valid number gives 0.
-comm::PortAddress parse_port_line(std::string_view word2, std::string_view word3);
+formats::PortAddress parse_port_line(std::string_view word2, std::string_view word3);
 
 }  // namespace session

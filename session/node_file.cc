@@ -2,6 +2,7 @@
 // belongs to the word), only the first three words counting.
 #include <cstdint>
 
+#include "platform/text.h"
 #include "session/door_files.h"
 
 namespace session {
@@ -60,13 +61,10 @@ std::string node_file_word(std::string_view line, int n) {
         line.remove_prefix(first_word(line).size());
         skip_spaces(line);
     }
-    std::string word(first_word(line).substr(0, WORD_MAX));
-    for (char& ch : word)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return word;
+    return platform::upper_text(first_word(line).substr(0, WORD_MAX));
 }
 
-comm::PortAddress parse_port_line(std::string_view word2, std::string_view word3) {
+formats::PortAddress parse_port_line(std::string_view word2, std::string_view word3) {
     std::uint32_t base = 0, irq = 0;
     if (!read_number(word2, 16, base)) base = 0;
     if (!read_number(word3, 10, irq)) irq = 0;

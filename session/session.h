@@ -8,46 +8,19 @@
 #include <functional>
 #include <string>
 
-#include "comm/port.h"
-#include "module/daily_record.h"
-#include "module/player_record.h"
+#include "formats/daily_record.h"
+#include "formats/drop_file.h"
+#include "formats/module_config.h"
+#include "formats/node_options.h"
+#include "formats/player_record.h"
 #include "platform/runtime.h"
 
 namespace session {
 
-// GLOMBERY.CFG: five lines.
-struct ModuleConfig {
-    std::string host_dir;
-    std::string bbs_name;
-    std::string sysop_first_name;
-    std::string sysop_last_name;
-    std::string sysop_handle;
-};
-
-// INFO.<node>, the host's drop file (11 or 14 lines). The graphics mode,
-// names and minutes live in the console's DoorState.
-struct DropInfo {
-    std::uint16_t player_record_number = 0;
-    std::string line3_text;
-    bool has_fairy = false;
-    std::string line6_text;
-    std::uint8_t comm_port = 0;
-    std::int32_t connect_speed = 0;
-    std::int32_t locked_speed = 0;
-    std::string line12_text;
-    std::string line13_text;
-    bool clean_mode = false;
-};
-
-// NODE<n>.DAT.
-struct NodeOptions {
-    bool status_line_on = true;
-    bool use_fossil = false;
-    bool use_digiboard = false;
-    bool no_reset = false;
-    bool no_direct_video = false;
-    std::array<comm::PortAddress, 4> port_table{};
-};
+// GLOMBERY.CFG, INFO.<node> and NODE<n>.DAT as the session keeps them.
+using formats::ModuleConfig;
+using formats::DropInfo;
+using formats::NodeOptions;
 
 struct Session {
     std::string program_dir;            // ends in '/'
@@ -73,11 +46,11 @@ struct Session {
 
     // The caller's records, read by the game and stored by the write-back.
     bool records_read = false;          // set once both caller records are in memory
-    module::PlayerRecord player;
-    module::DailyRecord daily;
+    formats::PlayerRecord player;
+    formats::DailyRecord daily;
     std::uint16_t daily_index = 0;
     bool daily_exists = false;
-    module::TimeRecord time;
+    formats::TimeRecord time;
 };
 
 }  // namespace session

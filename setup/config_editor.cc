@@ -21,7 +21,7 @@ constexpr const char* RULE = "`#-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
 
 void show_config_menu(SetupState& st) {
     platform::Services& os = st.os;
-    const session::ModuleConfig& c = st.config;
+    const formats::ModuleConfig& c = st.config;
     setup_clear_screen(os);
     setup_write_line(os);
     setup_write_coded(os, std::string("`!The Forest Glombery IGM Setup v") + std::string(SETUP_VERSION), 1);
@@ -51,24 +51,16 @@ void ask_handle(SetupState& st) {
 bool read_setup_config(SetupState& st) {
     if (!session::file_exists(st.os.files, CONFIG_FILE)) return false;
     platform::TextReader r = platform::open_text(st.os.files, CONFIG_FILE);
-    session::ModuleConfig& c = st.config;
-    c.host_dir = r.read_line(255);
-    c.bbs_name = r.read_line(255);
-    c.sysop_first_name = r.read_line(255);
-    c.sysop_last_name = r.read_line(255);
-    c.sysop_handle = r.read_line(255);
+    st.config = formats::read_module_config(r);
     return true;
 }
 
 void write_setup_config(SetupState& st) {
-    const session::ModuleConfig& c = st.config;
-    platform::rewrite_text(st.os.files, CONFIG_FILE,
-                           {c.host_dir, c.bbs_name, c.sysop_first_name, c.sysop_last_name,
-                            c.sysop_handle});
+    platform::rewrite_text(st.os.files, CONFIG_FILE, formats::module_config_lines(st.config));
 }
 
 void config_editor(SetupState& st) {
-    session::ModuleConfig& c = st.config;
+    formats::ModuleConfig& c = st.config;
     if (!read_setup_config(st)) {
         c.bbs_name = DEFAULT_BBS_NAME;
         c.sysop_first_name = DEFAULT_FIRST_NAME;

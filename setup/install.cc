@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/host_files.h"
+#include "formats/text.h"
 #include "platform/dos_file.h"
 #include "session/lock_file.h"
 #include "setup/config_editor.h"
@@ -27,8 +29,8 @@ constexpr const char* WORK_FILE = "Checking.$av";
 constexpr const char* HOST_PROGRAM = "VELM.EXE";
 constexpr int LAST_NODE_FILE = 150;
 
-constexpr const char* NEWS_SEPARATOR =
-    "`.                                `2-`0=`2-`0=`2-`0=`2-";
+// The announcement's separator, as the host's own news has it.
+constexpr int NEWS_SEPARATOR_SPACES = 32;
 constexpr const char* NEWS_INSTALLED =
     "`0  `0A rustic, old `#Forest Glombery `0was discovered outside of Town today.";
 constexpr const char* NEWS_UNINSTALLED =
@@ -70,7 +72,8 @@ bool take_host_dir_from_sysop(SetupState& st) {
 void write_announcement(SetupState& st, const char* first_line) {
     const std::string news = st.config.host_dir + NEWS_FILE;
     if (session::file_exists(st.os.files, news)) {
-        append_lines(st.os.files, news, {first_line, NEWS_SEPARATOR});
+        append_lines(st.os.files, news,
+                     {first_line, formats::news_separator(NEWS_SEPARATOR_SPACES)});
         return;
     }
     setup_write_coded(st.os, "`2" + news + " file `2not found.", 1);
@@ -119,16 +122,7 @@ void remove_entry(SetupState& st) {
 
 }  // namespace
 
-std::string strip_colour_codes(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '`')
-            out.push_back(text[i]);
-        else
-            ++i;    // the code character; past the end when the backtick is last
-    }
-    return out;
-}
+std::string strip_colour_codes(std::string_view text) { return formats::strip_all_codes(text); }
 
 void install_module(SetupState& st) {
     setup_write_line(st.os);

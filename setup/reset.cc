@@ -1,7 +1,7 @@
 // The reset; see reset.h.
 #include "setup/reset.h"
 
-#include "module/daily_record.h"
+#include "formats/daily_record.h"
 #include "platform/dos_file.h"
 #include "session/lock_file.h"
 #include "setup/config_editor.h"
@@ -17,10 +17,10 @@ constexpr std::uint8_t KEY_ESC = 27;
 void reset_time_file(SetupState& st, bool only_if_missing) {
     if (only_if_missing && session::file_exists(st.os.files, TIME_FILE)) return;
     const platform::DosDate today = st.os.clock.today();
-    const module::TimeRecord t{today.year, today.month, today.day};
+    const formats::TimeRecord t{today.year, today.month, today.day};
     platform::rewrite_file(st.os.files, TIME_FILE);
-    platform::write_record(st.os.files, TIME_FILE, module::TIME_RECORD_SIZE, 0,
-                           module::encode_time(t));
+    platform::write_record(st.os.files, TIME_FILE, formats::TIME_RECORD_SIZE, 0,
+                           formats::encode_time(t));
 }
 
 void reset_module(SetupState& st) {

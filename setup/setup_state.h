@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/module_config.h"
 #include "platform/services.h"
 #include "session/session.h"
 
@@ -20,7 +21,7 @@ constexpr std::string_view MODULE_TITLE = "`$T`%he `$F`!orest `$G`%lombery `%v2.
 constexpr std::string_view FILE_BASE_NAME = "GLOMBERY";
 
 // Both files live in the directory the setup is started from.
-constexpr const char* CONFIG_FILE = "GLOMBERY.CFG";
+using formats::CONFIG_FILE;
 constexpr const char* TIME_FILE = "GB2TIME.DAT";
 
 // The separator that ends every directory prefix on this platform.
@@ -33,7 +34,7 @@ struct SetupState {
     // module program is expected beside the setup.
     std::string program_dir;
     // host_dir, bbs_name and the sysop's names: what GLOMBERY.CFG holds.
-    session::ModuleConfig config;
+    formats::ModuleConfig config;
 };
 
 }  // namespace setup

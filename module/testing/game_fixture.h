@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/testing/make_player.h"
 #include "module/door.h"
 #include "module/format.h"
 #include "platform/dos_file.h"
@@ -29,32 +30,7 @@
 
 namespace module::testing {
 
-inline PlayerRecord make_player(std::string name, std::uint8_t sex = 0,
-                                std::int16_t spouse_record = -1) {
-    PlayerRecord p = decode_player(std::string(PLAYER_RECORD_SIZE, '\0'));
-    p.ident_name = upper_text(name);
-    p.name = std::move(name);
-    p.sex = sex;
-    p.spouse_record = spouse_record;
-    p.hit_points = 40;
-    p.max_hit_points = 50;
-    p.weapon_name = "Short Sword";
-    p.armour_name = "Leather Vest";
-    p.forest_fights = 20;
-    p.player_fights = 3;
-    p.gold = 1500;
-    p.bank = 12000;
-    p.defence = 18;
-    p.attack = 25;
-    p.charm = 9;
-    p.level = 4;
-    p.gems = 6;
-    p.experience = 3400;
-    p.skill_class = 1;
-    p.skill_level = {2, 0, 0};
-    p.skill_uses = {1, 0, 0};
-    return decode_player(encode_player(p));   // raw settled on the field values
-}
+using formats::testing::make_player;
 
 struct GameFixture {
     static constexpr const char* PROGRAM_DIR = "/door/";
@@ -77,7 +53,7 @@ struct GameFixture {
         s.drop.player_record_number = 0;
         s.drop.line3_text = "3";
         s.drop.line6_text = "0";
-        s.drop.line12_text = "NOT READ";    // INFO.1 has eleven lines
+        s.drop.line12_text = formats::NOT_READ;    // INFO.1 has eleven lines
         put_players({make_player("Bram"), make_player("Wren", 5, 2), make_player("Tobin", 0, 1),
                      make_player("Mira", 5)});
         pc.files.put(std::string(HOST_DIR) + "MARBARD.DAT", "3\r\n");

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace module {
+namespace formats {
 
 constexpr std::size_t PLAYER_RECORD_SIZE = 236;
 
@@ -47,4 +47,4 @@ PlayerRecord decode_player(std::string_view bytes);
 // The bytes: `raw` with the fields written over it.
 std::string encode_player(const PlayerRecord& p);
 
-}  // namespace module
+}  // namespace formats

@@ -1,12 +1,13 @@
-// The module's game-day files: GB2TIME.DAT (one 6-byte TimeRecord) and
-// BERY2.DAT (52-byte DailyRecords, one per caller of the day).
+// The module's game-day files, read by the door and reset by the setup:
+// GB2TIME.DAT (one 6-byte TimeRecord) and BERY2.DAT (52-byte DailyRecords,
+// one per caller of the day).
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace module {
+namespace formats {
 
 constexpr std::size_t TIME_RECORD_SIZE = 6;
 constexpr std::size_t DAILY_RECORD_SIZE = 52;
@@ -29,4 +30,4 @@ std::string encode_time(const TimeRecord& t);
 DailyRecord decode_daily(std::string_view bytes);
 std::string encode_daily(const DailyRecord& d);
 
-}  // namespace module
+}  // namespace formats

@@ -1,10 +1,10 @@
-#include "module/player_record.h"
+#include "formats/player_record.h"
 
 #include <gtest/gtest.h>
 
-#include "module/daily_record.h"
+#include "formats/daily_record.h"
 
-namespace module {
+namespace formats {
 namespace {
 
 std::string patterned_record() {
@@ -92,4 +92,4 @@ TEST(DailyRecordCodec, RoundTripsAndCutsTheName) {
 }
 
 }  // namespace
-}  // namespace module
+}  // namespace formats

@@ -1,10 +1,12 @@
 // PLAYER.DAT's 236-byte record: the fields the module uses, decoded from
 // and encoded over the bytes as read, so that the host's own bytes survive.
-#include "module/player_record.h"
+#include "formats/player_record.h"
 
 #include <cstring>
 
-namespace module {
+#include "platform/text.h"
+
+namespace formats {
 namespace {
 
 // Where each text field sits and how many characters its slot holds: the
@@ -34,15 +36,12 @@ void put_text(Raw& r, TextSlot s, const std::string& text) {
 
 template <typename T>
 T get_int(const Raw& r, std::size_t offset) {
-    std::uint32_t v = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) v |= std::uint32_t{r[offset + i]} << (8 * i);
-    return static_cast<T>(v);
+    return static_cast<T>(platform::get_le(r.data(), offset, sizeof(T)));
 }
 
 template <typename T>
 void put_int(Raw& r, std::size_t offset, T value) {
-    auto v = static_cast<std::uint32_t>(value);
-    for (std::size_t i = 0; i < sizeof(T); ++i) r[offset + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    platform::put_le(r.data(), offset, sizeof(T), static_cast<std::uint32_t>(value));
 }
 
 }  // namespace
@@ -112,4 +111,4 @@ std::string encode_player(const PlayerRecord& p) {
     return std::string(reinterpret_cast<const char*>(r.data()), r.size());
 }
 
-}  // namespace module
+}  // namespace formats

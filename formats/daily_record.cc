@@ -1,19 +1,20 @@
 // The game-day records: GB2TIME.DAT's date and BERY2.DAT's callers.
-#include "module/daily_record.h"
+#include "formats/daily_record.h"
 
-namespace module {
+#include "platform/text.h"
+
+namespace formats {
 namespace {
 
 constexpr std::size_t DAILY_NAME_CAPACITY = 50;
 
 std::uint16_t get_u16(std::string_view b, std::size_t offset) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[offset]) |
-                                      static_cast<std::uint8_t>(b[offset + 1]) << 8);
+    return static_cast<std::uint16_t>(
+        platform::get_le(reinterpret_cast<const std::uint8_t*>(b.data()), offset, 2));
 }
 
 void put_u16(std::string& b, std::size_t offset, std::uint16_t v) {
-    b[offset] = static_cast<char>(v & 0xFF);
-    b[offset + 1] = static_cast<char>(v >> 8);
+    platform::put_le(reinterpret_cast<std::uint8_t*>(b.data()), offset, 2, v);
 }
 
 }  // namespace
@@ -53,4 +54,4 @@ std::string encode_daily(const DailyRecord& d) {
     return b;
 }
 
-}  // namespace module
+}  // namespace formats

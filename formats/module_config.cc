@@ -1,0 +1,25 @@
+// GLOMBERY.CFG; see module_config.h.
+#include "formats/module_config.h"
+
+namespace formats {
+namespace {
+
+constexpr std::size_t TEXT_MAX = 255;
+
+}  // namespace
+
+ModuleConfig read_module_config(platform::TextReader& r) {
+    ModuleConfig c;
+    c.host_dir = r.read_line(TEXT_MAX);
+    c.bbs_name = r.read_line(TEXT_MAX);
+    c.sysop_first_name = r.read_line(TEXT_MAX);
+    c.sysop_last_name = r.read_line(TEXT_MAX);
+    c.sysop_handle = r.read_line(TEXT_MAX);
+    return c;
+}
+
+std::vector<std::string> module_config_lines(const ModuleConfig& c) {
+    return {c.host_dir, c.bbs_name, c.sysop_first_name, c.sysop_last_name, c.sysop_handle};
+}
+
+}  // namespace formats
