@@ -2,9 +2,9 @@
 #include "host/demo.h"
 
 #include "formats/drop_file.h"
+#include "formats/file_names.h"
 #include "formats/host_files.h"
 #include "formats/module_config.h"
-#include "formats/text.h"
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
 
@@ -99,13 +99,13 @@ std::string node_file_path(const Installation& inst, int node) {
 }
 
 std::string drop_file_path(const Installation& inst, int node) {
-    return inst.host_dir + "INFO." + std::to_string(node);
+    return formats::drop_file_path(inst.host_dir, static_cast<unsigned>(node));
 }
 
 void write_demo(platform::Files& files, const Installation& inst) {
     std::string players;
     for (const DemoCharacter& c : demo_characters()) players += formats::encode_player(c.record);
-    if (int err = files.write_all(inst.host_dir + "PLAYER.DAT", players)) platform::run_error(static_cast<std::uint16_t>(err));
+    if (int err = files.write_all(inst.host_dir + formats::PLAYER_FILE, players)) platform::run_error(static_cast<std::uint16_t>(err));
     put(files, inst.host_dir + "VELM.EXE", {"The demo host's marker: VELM lives here."});
     put(files, inst.host_dir + "MARRAGE.DAT", {"0"});
     put(files, inst.host_dir + "MARBARD.DAT", {"3"});
@@ -139,8 +139,6 @@ std::vector<std::string> drop_file_lines(const DemoCharacter& who, std::uint16_t
     return formats::drop_file_lines(
         drop, {ansi, minutes_left, who.user_first_name, who.user_last_name});
 }
-
-std::string plain_text(const std::string& coded) { return formats::strip_all_codes(coded); }
 
 DemoCharacter caller_for(const formats::PlayerRecord& record, std::uint16_t number) {
     std::vector<DemoCharacter> demo = demo_characters();

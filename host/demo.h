@@ -58,7 +58,4 @@ std::vector<std::string> drop_file_lines(const DemoCharacter& who, std::uint16_t
 // from the character's.
 DemoCharacter caller_for(const formats::PlayerRecord& record, std::uint16_t number);
 
-// A host text as a terminal can show it: every backtick code taken out.
-std::string plain_text(const std::string& coded);
-
 }  // namespace host

@@ -3,7 +3,9 @@
 
 #include "formats/daily_record.h"
 #include "formats/drop_file.h"
+#include "formats/file_names.h"
 #include "formats/host_files.h"
+#include "formats/text.h"
 #include "module/format.h"
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
@@ -21,7 +23,7 @@ std::string contents_or_empty(platform::Files& files, const std::string& path) {
 std::vector<std::string> plain_lines(const std::string& text) {
     std::vector<std::string> out;
     platform::TextReader r{text, 0};
-    while (!r.eof()) out.push_back(plain_text(r.read_line(255)));
+    while (!r.eof()) out.push_back(formats::strip_all_codes(r.read_line(255)));
     return out;
 }
 
@@ -84,7 +86,7 @@ std::string mail_path(const Installation& inst, std::uint16_t record) {
 void prepare_node(platform::Files& files, const Installation& inst, int node,
                   std::uint16_t record, std::int32_t connect_speed, int minutes_left) {
     formats::PlayerRecord p = formats::decode_player(platform::read_record(
-        files, inst.host_dir + "PLAYER.DAT", formats::PLAYER_RECORD_SIZE, record));
+        files, inst.host_dir + formats::PLAYER_FILE, formats::PLAYER_RECORD_SIZE, record));
     platform::rewrite_text(files, drop_file_path(inst, node),
                            drop_file_lines(caller_for(p, record), record, connect_speed,
                                            minutes_left));
@@ -97,9 +99,9 @@ void prepare_node(platform::Files& files, const Installation& inst, int node,
 Snapshot take_snapshot(platform::Files& files, const Installation& inst, std::uint16_t record) {
     Snapshot s;
     s.player = formats::decode_player(platform::read_record(
-        files, inst.host_dir + "PLAYER.DAT", formats::PLAYER_RECORD_SIZE, record));
+        files, inst.host_dir + formats::PLAYER_FILE, formats::PLAYER_RECORD_SIZE, record));
     s.fairy = has_fairy(s.player);
-    std::string daily = contents_or_empty(files, inst.module_dir + "BERY2.DAT");
+    std::string daily = contents_or_empty(files, inst.module_dir + formats::DAILY_FILE);
     for (std::size_t at = 0; at + formats::DAILY_RECORD_SIZE <= daily.size();
          at += formats::DAILY_RECORD_SIZE) {
         formats::DailyRecord d = formats::decode_daily(daily.substr(at, formats::DAILY_RECORD_SIZE));
@@ -118,7 +120,7 @@ void settle_after_door(platform::Files& files, const Installation& inst, int nod
                        std::uint16_t record) {
     const std::string drop = contents_or_empty(files, drop_file_path(inst, node));
     const std::uint8_t fairy = formats::drop_file_fairy(drop) ? 1 : 0;
-    const std::string players = inst.host_dir + "PLAYER.DAT";
+    const std::string players = inst.host_dir + formats::PLAYER_FILE;
     std::string bytes = platform::read_record(files, players, formats::PLAYER_RECORD_SIZE, record);
     bytes[FAIRY_BYTE] = static_cast<char>(fairy);
     platform::write_record(files, players, formats::PLAYER_RECORD_SIZE, record, bytes);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/file_names.h"
 #include "host/play.h"
 #include "host/telnet.h"
 #include "platform/dos_file.h"
@@ -48,7 +49,7 @@ struct Server {
             platform::close_fd(client);
             return;
         }
-        const std::string players = inst.host_dir + "PLAYER.DAT";
+        const std::string players = inst.host_dir + formats::PLAYER_FILE;
         const std::uint32_t count =
             platform::record_count(files, players, formats::PLAYER_RECORD_SIZE);
         if (count == 0) {

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 
+#include "formats/file_names.h"
 #include "formats/host_files.h"
+#include "formats/text.h"
 #include "host/play.h"
 #include "module/format.h"
 #include "platform/dos_file.h"
@@ -12,7 +14,7 @@ namespace host {
 namespace {
 
 std::vector<formats::PlayerRecord> read_players(platform::Files& files, const Installation& inst) {
-    const std::string path = inst.host_dir + "PLAYER.DAT";
+    const std::string path = inst.host_dir + formats::PLAYER_FILE;
     std::vector<formats::PlayerRecord> out;
     const std::uint32_t n = platform::record_count(files, path, formats::PLAYER_RECORD_SIZE);
     for (std::uint32_t i = 0; i < n; ++i)
@@ -47,7 +49,7 @@ void add_text_file(std::vector<std::string>& out, platform::Files& files, const 
         return;
     }
     platform::TextReader r{text, 0};
-    while (!r.eof()) out.push_back("  " + plain_text(r.read_line(255)));
+    while (!r.eof()) out.push_back("  " + formats::strip_all_codes(r.read_line(255)));
 }
 
 std::string cell(const std::string& s, int width) {
@@ -62,7 +64,7 @@ std::vector<std::string> show_installation(platform::Files& files, const Install
     const std::vector<formats::PlayerRecord> players = read_players(files, inst);
     const long quenna = marriage(files, inst.host_dir + "MARRAGE.DAT");
     const long dorrivask = marriage(files, inst.host_dir + "MARBARD.DAT");
-    out.push_back("Characters (" + inst.host_dir + "PLAYER.DAT):");
+    out.push_back("Characters (" + inst.host_dir + formats::PLAYER_FILE + "):");
     out.push_back("  " + cell("#", 2) + cell("Name", 16) + cell("Sex", 3) + cell("Lvl", 3) +
                   cell("HP", 9) + cell("Gold", 10) + cell("Gems", 5) + cell("Experience", 11) +
                   cell("Horse", 5) + cell("Fairy", 5) + "Married to");

@@ -7,6 +7,7 @@
 // as a missing one: the day starts afresh.
 #include "module/daily_files.h"
 
+#include "formats/file_names.h"
 #include "platform/dos_file.h"
 #include "platform/multitasker.h"
 #include "session/lock_file.h"
@@ -14,7 +15,7 @@
 namespace module {
 namespace {
 
-constexpr const char* TIME_FILE = "GB2TIME.DAT";
+using formats::TIME_FILE;
 // The search gives the processor away once every this many records.
 constexpr std::uint32_t RELEASE_EVERY = 25;
 

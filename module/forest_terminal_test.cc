@@ -13,8 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "module/daily_record.h"
-#include "module/player_record.h"
+#include "module/records.h"
 #include "platform/testing/shell.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/tmux_pane.h"

@@ -24,22 +24,6 @@ TEST(TextHelpers, PlainRepeatUpper) {
     EXPECT_EQ("===", repeat_char(3, '='));
     EXPECT_EQ(255u, spaces(400).size());
     EXPECT_EQ("  ", spaces(2));
-    EXPECT_EQ("LONG SWORD 2`@X", upper_text("Long sword 2`@x"));
-}
-
-TEST(StripCodes, DropsOnlyColourCodes) {
-    const struct { const char* in; const char* out; } cases[] = {
-        {"`@Long Sword", "Long Sword"},
-        {"`!a`#b`$c`%d`)e`0f`9g", "abcdefg"},
-        {"`xkeep", "`xkeep"},          // not a colour code: both characters stay
-        {"end`", "end`"},
-        {"``1x", "`x"},                // the first backtick stays, "`1" goes
-        {"plain", "plain"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.in);
-        EXPECT_EQ(c.out, strip_codes(c.in));
-    }
 }
 
 }  // namespace

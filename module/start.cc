@@ -2,6 +2,8 @@
 #include "module/start.h"
 
 #include "console/console.h"
+#include "formats/file_names.h"
+#include "formats/module_config.h"
 #include "module/title.h"
 #include "session/door_files.h"
 #include "platform/multitasker.h"
@@ -22,9 +24,9 @@ std::string with_slash(std::string_view dir) {
 }
 
 void build_paths(session::Session& s, std::uint8_t node) {
-    s.drop_path = s.config.host_dir + "INFO." + std::to_string(node);
-    s.player_path = s.config.host_dir + "PLAYER.DAT";
-    s.daily_path = s.program_dir + "BERY2.DAT";
+    s.drop_path = formats::drop_file_path(s.config.host_dir, node);
+    s.player_path = s.config.host_dir + formats::PLAYER_FILE;
+    s.daily_path = s.program_dir + formats::DAILY_FILE;
 }
 
 [[noreturn]] void usage(Door& d, std::ostream& out) {
@@ -55,17 +57,17 @@ void program_start(Door& d, const std::vector<std::string>& params, std::string_
     s.drop.clean_mode = false;
     s.program_dir = with_slash(exe_dir);
     // In force only if the program ends before the door start-up is done.
-    s.drop_path = s.program_dir + "INFO.0";
-    s.player_path = s.config.host_dir + "PLAYER.DAT";
-    s.daily_path = s.program_dir + "BERY2.DAT";
+    s.drop_path = formats::drop_file_path(s.program_dir, 0);
+    s.player_path = s.config.host_dir + formats::PLAYER_FILE;
+    s.daily_path = s.program_dir + formats::DAILY_FILE;
     session::install_session_exit_hook(c, s);
 
     if (params.empty()) usage(d, out);
     s.command_arg = params.front();
     c.door.node_number = session::node_number_from_arg(s.command_arg);
-    s.drop_path = s.config.host_dir + "INFO." + std::to_string(c.door.node_number);
+    s.drop_path = formats::drop_file_path(s.config.host_dir, c.door.node_number);
 
-    session::door_startup(c, s, s.program_dir + "GLOMBERY.CFG");
+    session::door_startup(c, s, s.program_dir + formats::CONFIG_FILE);
     session::install_session_exit_hook(c, s);
     build_paths(s, c.door.node_number);
     console::update_status_line(c);

@@ -22,16 +22,16 @@ struct ReadSession : SessionRig {
         put_config();
         put_drop(drop);
         put_node();
-        pc.files.put("HOST/PLAYER.DAT", std::string(3 * module::PLAYER_RECORD_SIZE, 'p'));
-        pc.files.put("PROG/BERY2.DAT", std::string(2 * module::DAILY_RECORD_SIZE, 'd'));
+        pc.files.put("HOST/PLAYER.DAT", std::string(3 * formats::PLAYER_RECORD_SIZE, 'p'));
+        pc.files.put("PROG/BERY2.DAT", std::string(2 * formats::DAILY_RECORD_SIZE, 'd'));
         ses.drop_path = "HOST/INFO.1";
         ses.player_path = "HOST/PLAYER.DAT";
         ses.daily_path = "PROG/BERY2.DAT";
         pc.files.log.clear();
     }
     void read_records() {
-        std::string bytes(module::PLAYER_RECORD_SIZE, '\x11');
-        ses.player = module::decode_player(bytes);
+        std::string bytes(formats::PLAYER_RECORD_SIZE, '\x11');
+        ses.player = formats::decode_player(bytes);
         ses.player.name = "Gandor";
         ses.daily.daily_name = "Gandor";
         ses.daily.searches_left = 70;
@@ -57,10 +57,10 @@ TEST(WriteBack, WritesDailyPlayerAndDropFileInOrderUnderLocks) {
                   "create HOST/PLAYER.DAX", "write_at HOST/PLAYER.DAT 1652", "remove HOST/PLAYER.DAX",
                   "write HOST/INFO.1.$$$", "rename HOST/INFO.1.$$$ HOST/INFO.1"}),
               r.pc.files.log);
-    EXPECT_EQ(module::encode_daily(r.ses.daily),
+    EXPECT_EQ(formats::encode_daily(r.ses.daily),
               r.pc.files.contents("PROG/BERY2.DAT").substr(52, 52));
-    EXPECT_EQ(module::encode_player(r.ses.player),
-              r.pc.files.contents("HOST/PLAYER.DAT").substr(7 * module::PLAYER_RECORD_SIZE, module::PLAYER_RECORD_SIZE));
+    EXPECT_EQ(formats::encode_player(r.ses.player),
+              r.pc.files.contents("HOST/PLAYER.DAT").substr(7 * formats::PLAYER_RECORD_SIZE, formats::PLAYER_RECORD_SIZE));
     EXPECT_EQ(SessionRig::crlf({"7", "3", "LINE3", "FAIRY YES", "30", "LINE6", "John", "Smith", "1",
                                 "0", "0"}),
               r.pc.files.contents("HOST/INFO.1"));

@@ -46,8 +46,8 @@ bool is_run_line(std::string_view line) {
 }
 
 bool is_description_line(std::string_view line) {
-    const std::string words = strip_colour_codes(upper_case_text(MODULE_TITLE));
-    return strip_colour_codes(upper_case_text(line)).find(words) != std::string::npos;
+    const std::string words = formats::strip_all_codes(upper_case_text(MODULE_TITLE));
+    return formats::strip_all_codes(upper_case_text(line)).find(words) != std::string::npos;
 }
 
 // Appends lines to an existing text file. A last line that lacks its line
@@ -121,8 +121,6 @@ void remove_entry(SetupState& st) {
 }
 
 }  // namespace
-
-std::string strip_colour_codes(std::string_view text) { return formats::strip_all_codes(text); }
 
 void install_module(SetupState& st) {
     setup_write_line(st.os);

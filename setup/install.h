@@ -17,8 +17,4 @@ void uninstall_module(SetupState& st);
 // module's title; also used by the reset.
 void remove_node_files(SetupState& st);
 
-// Drops every backtick together with the character after it; a backtick
-// that is the last character is dropped and ends the text.
-std::string strip_colour_codes(std::string_view text);
-
 }  // namespace setup

@@ -246,19 +246,5 @@ TEST(RemoveNodeFiles, DeletesOnlyFilesCarryingTheTitle) {
               f.screen());
 }
 
-TEST(StripColourCodes, DropsEveryCodeAndALastBacktick) {
-    const struct {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"`$T`%he", "The"}, {"plain", "plain"}, {"end`", "end"}, {"``x", "x"},
-        {"a`", "a"},        {"`", ""},          {"", ""},        {"a`bc`d", "ac"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.in);
-        EXPECT_EQ(c.out, strip_colour_codes(c.in));
-    }
-}
-
 }  // namespace
 }  // namespace setup

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/file_names.h"
 #include "formats/module_config.h"
 #include "platform/services.h"
 #include "session/session.h"
@@ -22,7 +23,7 @@ constexpr std::string_view FILE_BASE_NAME = "GLOMBERY";
 
 // Both files live in the directory the setup is started from.
 using formats::CONFIG_FILE;
-constexpr const char* TIME_FILE = "GB2TIME.DAT";
+using formats::TIME_FILE;
 
 // The separator that ends every directory prefix on this platform.
 constexpr char DIR_SEPARATOR = '/';

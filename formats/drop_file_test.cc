@@ -1,0 +1,95 @@
+// The drop file as the host writes it and the door reads and writes it back.
+#include "formats/drop_file.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/runtime.h"
+
+namespace formats {
+namespace {
+
+std::string crlf_text(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+}
+
+struct Read {
+    DropInfo drop;
+    DropDoorLines door;
+};
+
+Read read_text(const std::string& text) {
+    Read out;
+    platform::TextReader r{text, 0};
+    read_drop_file(r, out.drop, out.door);
+    return out;
+}
+
+TEST(DropFileFormat, WhatIsReadIsWrittenBackLineForLine) {
+    const std::vector<std::string> shapes[] = {
+        {"7", "3", "LINE3", "FAIRY NO", "30", "LINE6", "John", "Smith", "1", "0", "0"},
+        {"12", "5", "A", "FAIRY YES", "-3", "B", "ann", "lee", "2", "2400", "19200", "L12", "L13",
+         "CLEAN MODE ON"},
+        {"0", "0", "", "FAIRY NO", "0", "", "", "", "0", "0", "0", "", "", "CLEAN MODE OFF"},
+    };
+    for (const auto& lines : shapes) {
+        SCOPED_TRACE(lines[0]);
+        const Read r = read_text(crlf_text(lines));
+        EXPECT_EQ(lines, drop_file_lines(r.drop, r.door));
+    }
+}
+
+TEST(DropFileFormat, ElevenLinesReadAsNotReadAndStayEleven) {
+    const Read r = read_text("7\r\n3\r\nx\r\nFAIRY YES\r\n30\r\ny\r\nJo\r\nSm\r\n1\r\n0\r\n0\r\n");
+    EXPECT_EQ(NOT_READ, r.drop.line12_text);
+    EXPECT_EQ(UNKNOWN, r.drop.line13_text);
+    EXPECT_FALSE(r.drop.clean_mode);
+    EXPECT_TRUE(r.drop.has_fairy);
+    EXPECT_EQ(11u, drop_file_lines(r.drop, r.door).size());
+}
+
+TEST(DropFileFormat, NumbersSkipBlankLinesAndTextLinesAreCut) {
+    // Line 1 is blank: the record number is read from the next line, and
+    // every line after it shifts by one.
+    const std::string long_name(300, 'n');
+    const Read r = read_text("\r\n7\r\n3\r\n" + std::string(260, 't') + "\r\nFAIRY NO\r\n30\r\nx\r\n" +
+                             long_name + "\r\nSm\r\n1\r\n0\r\n0\r\n");
+    EXPECT_EQ(7, r.drop.player_record_number);
+    EXPECT_EQ(3, r.door.graphics_mode);
+    EXPECT_EQ(DROP_TEXT_MAX, r.drop.line3_text.size());
+    EXPECT_EQ(DROP_TEXT_MAX, r.door.user_first_name.size());
+    EXPECT_EQ("Sm", r.door.user_last_name);
+}
+
+TEST(DropFileFormat, ALongFlagLineIsCutAndTheRestSkipped) {
+    const Read r = read_text(crlf_text({"1", "3", "a", "FAIRY YES" + std::string(300, ' '), "30",
+                                        "b", "c", "d", "1", "0", "0"}));
+    EXPECT_FALSE(r.drop.has_fairy);
+    EXPECT_EQ(30, r.door.minutes_at_start);
+    EXPECT_EQ("b", r.drop.line6_text);
+}
+
+TEST(DropFileFormat, TextWhereANumberIsDueIsRunTimeError106) {
+    platform::Runtime rt;
+    const platform::ProgramEnd end = platform::run_program(rt, [] { read_text("seven\r\n3\r\n"); });
+    EXPECT_TRUE(end.runtime_error);
+    EXPECT_EQ(106, end.code);
+}
+
+TEST(DropFileFormat, TheHostReadsTheFairyFromLineFour) {
+    const struct { const char* text; bool fairy; } cases[] = {
+        {"7\r\n3\r\nx\r\nFAIRY YES\r\n30\r\n", true},
+        {"7\n3\nx\nFAIRY YES", true},
+        {"7\r\n3\r\nx\r\nFAIRY NO\r\n", false},
+        {"7\r\n3\r\nx\r\nfairy yes\r\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.fairy, drop_file_fairy(c.text));
+    }
+}
+
+}  // namespace
+}  // namespace formats

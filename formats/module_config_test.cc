@@ -1,0 +1,34 @@
+// GLOMBERY.CFG as the setup writes it and the door reads it.
+#include "formats/module_config.h"
+
+#include <gtest/gtest.h>
+
+namespace formats {
+namespace {
+
+std::string crlf_text(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return out;
+}
+
+TEST(ModuleConfigFormat, WrittenLinesReadBackAndShortFilesReadEmpty) {
+    const ModuleConfig c{"/bbs/velm/", "The BBS", "Sam", "Sysop", "`%Keeper"};
+    platform::TextReader r{crlf_text(module_config_lines(c)), 0};
+    const ModuleConfig back = read_module_config(r);
+    EXPECT_EQ(module_config_lines(c), module_config_lines(back));
+
+    platform::TextReader two{"/h/\nBBS", 0};
+    const ModuleConfig shortened = read_module_config(two);
+    EXPECT_EQ((std::vector<std::string>{"/h/", "BBS", "", "", ""}), module_config_lines(shortened));
+}
+
+TEST(ModuleConfigFormat, LongLinesAreCutAt255) {
+    platform::TextReader r{std::string(300, 'd') + "\r\nBBS\r\n", 0};
+    const ModuleConfig c = read_module_config(r);
+    EXPECT_EQ(std::string(255, 'd'), c.host_dir);
+    EXPECT_EQ("BBS", c.bbs_name);
+}
+
+}  // namespace
+}  // namespace formats
