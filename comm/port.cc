@@ -4,6 +4,7 @@
 #include "comm/digiboard.h"
 #include "comm/drivers.h"
 #include "comm/fossil.h"
+#include "platform/text.h"
 
 namespace comm {
 
@@ -17,12 +18,6 @@ const Driver& driver_of(const Port& p) {
     case PORT_DIGIBOARD: return DIGIBOARD_DRIVER;
     default: return INTERNAL_DRIVER;
     }
-}
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
 }
 
 }  // namespace
@@ -45,7 +40,7 @@ void port_select_fossil(Port& p, std::string& text) {
     platform::pc_load_fossil(p.pc);
     p.state.port_type = PORT_FOSSIL;
     text = fossil_info(p).text;
-    if (upper(text).find("BNU") != std::string::npos) p.state.bnu_fossil = true;
+    if (platform::upper_text(text).find("BNU") != std::string::npos) p.state.bnu_fossil = true;
 }
 
 void port_select_digiboard(Port& p, std::string& text) {

@@ -4,13 +4,14 @@
 #include <string>
 
 #include "console/console.h"
+#include "platform/text.h"
 
 namespace console {
 namespace {
 
 constexpr std::size_t TEXT_MAX = 255;
 
-char upper(char ch) { return (ch >= 'a' && ch <= 'z') ? static_cast<char>(ch - 32) : ch; }
+using platform::upper_char;
 
 bool is_default_key(char ch) { return ch == ' ' || ch == 13; }
 
@@ -34,8 +35,8 @@ char ask_yes_no(Console& c) {
     do {
         key = static_cast<char>(read_key(c));
         if (is_default_key(key)) key = 'Y';
-    } while (upper(key) != 'Y' && upper(key) != 'N');
-    key = upper(key);
+    } while (upper_char(key) != 'Y' && upper_char(key) != 'N');
+    key = upper_char(key);
     write_line(c, std::string(1, key));
     return key;
 }
@@ -46,14 +47,14 @@ char ask_choice(Console& c, char default_key, std::string_view accepted, std::st
     write_coded(c, cut("  `2[`%" + time_left_text(c, now.hour, now.minute, now.second) + "`2] "), NO_LINE_END);
     write_coded(c,
                 cut("`%Your choice, `@" + std::string(label) + "`%?  [`#" +
-                    std::string(1, upper(default_key)) + "`2] "),
+                    std::string(1, upper_char(default_key)) + "`2] "),
                 0);
     char key = 0;
-    while (accepted.find(upper(key)) == std::string_view::npos) {
+    while (accepted.find(upper_char(key)) == std::string_view::npos) {
         key = static_cast<char>(read_key(c));
         if (is_default_key(key)) key = default_key;
     }
-    key = upper(key);
+    key = upper_char(key);
     write_line(c, std::string(1, key));
     return key;
 }

@@ -2,6 +2,7 @@
 #include "session/startup.h"
 
 #include "console/console.h"
+#include "platform/text.h"
 #include "session/door_files.h"
 #include "platform/multitasker.h"
 
@@ -22,10 +23,7 @@ void prepare_local_screen(console::Console& c) {
 }
 
 std::string upper_name(const std::string& name) {
-    std::string out = name.substr(0, NAME_MAX);
-    for (char& ch : out)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-    return out;
+    return platform::upper_text(name.substr(0, NAME_MAX));
 }
 
 void open_caller_line(console::Console& c, Session& s) {

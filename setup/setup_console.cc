@@ -1,6 +1,7 @@
 // The setup's console; see setup_console.h.
 #include "setup/setup_console.h"
 
+#include "platform/text.h"
 #include "platform/text_screen.h"
 
 namespace setup {
@@ -49,8 +50,6 @@ void erase_last(platform::TextScreen& s) {
     }
     s.at(s.cursor_x, s.cursor_y) = platform::Cell{' ', s.attr};
 }
-
-char upper_char(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 }  // namespace
 
@@ -113,7 +112,7 @@ void setup_more_prompt(platform::Services& os) {
 }
 
 char setup_ask_choice(platform::Services& os, char default_key, std::string_view accepted) {
-    const char d = upper_char(default_key);
+    const char d = platform::upper_char(default_key);
     const std::string keys = upper_case_text(accepted);
     setup_write_line(os);
     setup_write_coded(os, std::string("`$  Your choice `#[`%") + d + "`#]`0>>>---> `%", 0);
@@ -126,18 +125,14 @@ char setup_ask_choice(platform::Services& os, char default_key, std::string_view
             setup_read_key(os);
         } else if (k == ' ' || k == KEY_ENTER) {
             chosen = d;
-        } else if (keys.find(upper_char(static_cast<char>(k))) != std::string::npos) {
-            chosen = upper_char(static_cast<char>(k));
+        } else if (keys.find(platform::upper_char(static_cast<char>(k))) != std::string::npos) {
+            chosen = platform::upper_char(static_cast<char>(k));
         }
     }
     platform::screen_put(os.screen, static_cast<std::uint8_t>(chosen));
     return chosen;
 }
 
-std::string upper_case_text(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = upper_char(c);
-    return out;
-}
+std::string upper_case_text(std::string_view text) { return platform::upper_text(text); }
 
 }  // namespace setup

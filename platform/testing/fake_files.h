@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace platform::testing {
 
@@ -19,12 +20,7 @@ struct FakeFiles final : Files {
     std::set<std::string> failing_writes;       // upper-case names
     std::vector<std::string> log;               // "write X", "append X", "remove X", ...
 
-    static std::string upper(std::string_view s) {
-        std::string u(s);
-        for (char& c : u)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-        return u;
-    }
+    static std::string upper(std::string_view s) { return upper_text(s); }
     std::string* find(const std::string& path) {
         auto it = files.find(path);
         if (it != files.end()) return &it->second;
