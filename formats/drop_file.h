@@ -13,18 +13,6 @@
 
 namespace formats {
 
-constexpr std::string_view FAIRY_YES = "FAIRY YES";
-constexpr std::string_view FAIRY_NO = "FAIRY NO";
-constexpr std::string_view CLEAN_MODE_ON = "CLEAN MODE ON";
-constexpr std::string_view CLEAN_MODE_OFF = "CLEAN MODE OFF";
-// Lines 12 and 13 of an eleven-line file, as the reader fills them in; a
-// line 12 that says NOT_READ writes the file back with eleven lines.
-constexpr std::string_view NOT_READ = "NOT READ";
-constexpr std::string_view UNKNOWN = "UNKNOWN";
-
-constexpr std::size_t DROP_TEXT_MAX = 255;      // a text line is cut here
-constexpr std::size_t DROP_FLAG_LINE_MAX = 80;  // the fairy and clean-mode lines
-
 // The drop file's own values. The graphics mode, the minutes and the
 // user's names live with the door's other values (DropDoorLines below).
 struct DropInfo {
@@ -39,6 +27,19 @@ struct DropInfo {
     std::string line13_text;
     bool clean_mode = false;
 };
+
+// Line 4 and line 14 say these words.
+constexpr std::string_view FAIRY_YES = "FAIRY YES";
+constexpr std::string_view FAIRY_NO = "FAIRY NO";
+constexpr std::string_view CLEAN_MODE_ON = "CLEAN MODE ON";
+constexpr std::string_view CLEAN_MODE_OFF = "CLEAN MODE OFF";
+// Lines 12 and 13 of an eleven-line file, as the reader fills them in; a
+// line 12 that says NOT_READ writes the file back with eleven lines.
+constexpr std::string_view NOT_READ = "NOT READ";
+constexpr std::string_view UNKNOWN = "UNKNOWN";
+
+constexpr std::size_t DROP_TEXT_MAX = 255;      // a text line is cut here
+constexpr std::size_t DROP_FLAG_LINE_MAX = 80;  // the fairy and clean-mode lines
 
 // Lines 2, 5, 7 and 8, for a writer that keeps no door values of its own.
 struct DropDoorLines {

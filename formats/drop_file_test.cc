@@ -3,16 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/testing/text_lines.h"
 #include "platform/runtime.h"
 
 namespace formats {
 namespace {
 
-std::string crlf_text(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\r\n";
-    return out;
-}
+using testing::crlf_text;
 
 struct Read {
     DropInfo drop;

@@ -3,14 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include "formats/testing/text_lines.h"
+
 namespace formats {
 namespace {
 
-std::string crlf_text(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const std::string& l : lines) out += l + "\r\n";
-    return out;
-}
+using testing::crlf_text;
 
 TEST(ModuleConfigFormat, WrittenLinesReadBackAndShortFilesReadEmpty) {
     const ModuleConfig c{"/bbs/velm/", "The BBS", "Sam", "Sysop", "`%Keeper"};

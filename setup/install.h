@@ -4,9 +4,6 @@
 // per-node files (GLOM.0 to GLOM.150) in the host directory.
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "setup/setup_state.h"
 
 namespace setup {
