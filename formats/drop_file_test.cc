@@ -49,9 +49,8 @@ TEST(DropFileFormat, ElevenLinesReadAsNotReadAndStayEleven) {
 TEST(DropFileFormat, NumbersSkipBlankLinesAndTextLinesAreCut) {
     // Line 1 is blank: the record number is read from the next line, and
     // every line after it shifts by one.
-    const std::string long_name(300, 'n');
-    const Read r = read_text("\r\n7\r\n3\r\n" + std::string(260, 't') + "\r\nFAIRY NO\r\n30\r\nx\r\n" +
-                             long_name + "\r\nSm\r\n1\r\n0\r\n0\r\n");
+    const Read r = read_text(crlf_text({"", "7", "3", std::string(260, 't'), "FAIRY NO", "30", "x",
+                                        std::string(300, 'n'), "Sm", "1", "0", "0"}));
     EXPECT_EQ(7, r.drop.player_record_number);
     EXPECT_EQ(3, r.door.graphics_mode);
     EXPECT_EQ(DROP_TEXT_MAX, r.drop.line3_text.size());

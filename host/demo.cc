@@ -28,9 +28,10 @@ struct Stats {
 };
 
 formats::PlayerRecord character(const char* name, const char* ident, std::uint8_t sex,
-                               std::int16_t spouse, const char* weapon, const char* armour,
-                               const Stats& s, std::uint8_t skill_class) {
-    formats::PlayerRecord p = formats::decode_player(std::string(formats::PLAYER_RECORD_SIZE, '\0'));
+                                std::int16_t spouse, const char* weapon, const char* armour,
+                                const Stats& s, std::uint8_t skill_class) {
+    formats::PlayerRecord p =
+        formats::decode_player(std::string(formats::PLAYER_RECORD_SIZE, '\0'));
     p.name = name;
     p.ident_name = ident;
     p.sex = sex;

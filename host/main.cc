@@ -62,7 +62,8 @@ bool exists(const std::string& path) {
 }
 
 bool installed(const host::Installation& inst) {
-    return exists(inst.host_dir + formats::PLAYER_FILE) && exists(inst.module_dir + formats::CONFIG_FILE);
+    return exists(inst.host_dir + formats::PLAYER_FILE) &&
+           exists(inst.module_dir + formats::CONFIG_FILE);
 }
 
 // The programs beside velmhost go into the module directory, so a rebuilt
@@ -110,7 +111,8 @@ int run_play(const std::string& dir, int node, int record) {
     if (!copy_programs(inst)) return 1;
     platform::LinuxFiles files;
     const std::uint32_t count =
-        platform::record_count(files, inst.host_dir + formats::PLAYER_FILE, formats::PLAYER_RECORD_SIZE);
+        platform::record_count(files, inst.host_dir + formats::PLAYER_FILE,
+                               formats::PLAYER_RECORD_SIZE);
     if (static_cast<std::uint32_t>(record) >= count)
         return fail("no character at record " + std::to_string(record) + " (there are " +
                     std::to_string(count) + ")");

@@ -34,29 +34,31 @@ std::string added(const std::string& before, const std::string& after) {
     return after;
 }
 
+using formats::PlayerRecord;
+
 struct Field {
     const char* label;
-    std::int32_t (*get)(const formats::PlayerRecord&);
+    std::int32_t (*get)(const PlayerRecord&);
 };
 constexpr Field FIELDS[] = {
-    {"Experience", [](const formats::PlayerRecord& p) -> std::int32_t { return p.experience; }},
-    {"Level", [](const formats::PlayerRecord& p) -> std::int32_t { return p.level; }},
-    {"Hit points", [](const formats::PlayerRecord& p) -> std::int32_t { return p.hit_points; }},
-    {"Max hit points", [](const formats::PlayerRecord& p) -> std::int32_t { return p.max_hit_points; }},
-    {"Forest fights", [](const formats::PlayerRecord& p) -> std::int32_t { return p.forest_fights; }},
-    {"Player fights", [](const formats::PlayerRecord& p) -> std::int32_t { return p.player_fights; }},
-    {"Gold in hand", [](const formats::PlayerRecord& p) -> std::int32_t { return p.gold; }},
-    {"Gold in bank", [](const formats::PlayerRecord& p) -> std::int32_t { return p.bank; }},
-    {"Attack", [](const formats::PlayerRecord& p) -> std::int32_t { return p.attack; }},
-    {"Defence", [](const formats::PlayerRecord& p) -> std::int32_t { return p.defence; }},
-    {"Charm", [](const formats::PlayerRecord& p) -> std::int32_t { return p.charm; }},
-    {"Gems", [](const formats::PlayerRecord& p) -> std::int32_t { return p.gems; }},
-    {"Lay points", [](const formats::PlayerRecord& p) -> std::int32_t { return p.lays; }},
-    {"Horse", [](const formats::PlayerRecord& p) -> std::int32_t { return p.horse; }},
-    {"Children", [](const formats::PlayerRecord& p) -> std::int32_t { return p.children; }},
-    {"Death Knight uses", [](const formats::PlayerRecord& p) -> std::int32_t { return p.skill_uses[0]; }},
-    {"Mystical uses", [](const formats::PlayerRecord& p) -> std::int32_t { return p.skill_uses[1]; }},
-    {"Thieving uses", [](const formats::PlayerRecord& p) -> std::int32_t { return p.skill_uses[2]; }},
+    {"Experience", [](const PlayerRecord& p) -> std::int32_t { return p.experience; }},
+    {"Level", [](const PlayerRecord& p) -> std::int32_t { return p.level; }},
+    {"Hit points", [](const PlayerRecord& p) -> std::int32_t { return p.hit_points; }},
+    {"Max hit points", [](const PlayerRecord& p) -> std::int32_t { return p.max_hit_points; }},
+    {"Forest fights", [](const PlayerRecord& p) -> std::int32_t { return p.forest_fights; }},
+    {"Player fights", [](const PlayerRecord& p) -> std::int32_t { return p.player_fights; }},
+    {"Gold in hand", [](const PlayerRecord& p) -> std::int32_t { return p.gold; }},
+    {"Gold in bank", [](const PlayerRecord& p) -> std::int32_t { return p.bank; }},
+    {"Attack", [](const PlayerRecord& p) -> std::int32_t { return p.attack; }},
+    {"Defence", [](const PlayerRecord& p) -> std::int32_t { return p.defence; }},
+    {"Charm", [](const PlayerRecord& p) -> std::int32_t { return p.charm; }},
+    {"Gems", [](const PlayerRecord& p) -> std::int32_t { return p.gems; }},
+    {"Lay points", [](const PlayerRecord& p) -> std::int32_t { return p.lays; }},
+    {"Horse", [](const PlayerRecord& p) -> std::int32_t { return p.horse; }},
+    {"Children", [](const PlayerRecord& p) -> std::int32_t { return p.children; }},
+    {"Death Knight uses", [](const PlayerRecord& p) -> std::int32_t { return p.skill_uses[0]; }},
+    {"Mystical uses", [](const PlayerRecord& p) -> std::int32_t { return p.skill_uses[1]; }},
+    {"Thieving uses", [](const PlayerRecord& p) -> std::int32_t { return p.skill_uses[2]; }},
 };
 
 std::string pad_right(std::string s, std::size_t width) {
@@ -104,7 +106,8 @@ Snapshot take_snapshot(platform::Files& files, const Installation& inst, std::ui
     std::string daily = contents_or_empty(files, inst.module_dir + formats::DAILY_FILE);
     for (std::size_t at = 0; at + formats::DAILY_RECORD_SIZE <= daily.size();
          at += formats::DAILY_RECORD_SIZE) {
-        formats::DailyRecord d = formats::decode_daily(daily.substr(at, formats::DAILY_RECORD_SIZE));
+        const formats::DailyRecord d =
+            formats::decode_daily(daily.substr(at, formats::DAILY_RECORD_SIZE));
         if (d.daily_name == s.player.ident_name) {
             s.has_daily = true;
             s.searches_left = d.searches_left;

@@ -1,8 +1,8 @@
 // The three files a door session starts from: the module's GLOMBERY.CFG,
 // the host's drop file INFO.<node> and its node configuration file
 // NODE<n>.DAT. read_door_files fills ModuleConfig, DropInfo and NodeOptions
-// (their layouts: formats/) and the door values of the console; a missing file ends the
-// program with abort_start's message and a termination code.
+// (their layouts: formats/) and the door values of the console; a missing
+// file ends the program with abort_start's message and a termination code.
 #pragma once
 
 #include <cstdint>

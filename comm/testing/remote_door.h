@@ -90,7 +90,8 @@ struct RemoteDoor {
                "\r\n3\r\nFAIRY NO\r\n60\r\n0\r\nBRAM\r\nBRAMBLE\r\n1\r\n38400\r\n0\r\n";
         write_file(host / "INFO.1", drop);
         write_file(host / "NODE1.DAT", node_file);
-        write_file(host / "PLAYER.DAT", formats::encode_player(formats::testing::make_player("Bram")));
+        write_file(host / "PLAYER.DAT",
+                   formats::encode_player(formats::testing::make_player("Bram")));
         write_file(host / "MARBARD.DAT", "3\r\n");
         write_file(host / "LogNow.txt", "");
     }
