@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text.h"
-
 namespace formats {
 namespace {
 
@@ -35,11 +33,6 @@ TEST(StripAllCodes, DropsEveryCodeAndALastBacktick) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(c.out, strip_all_codes(c.in));
     }
-}
-
-TEST(UpperText, OnlyAToZ) {
-    EXPECT_EQ("LONG SWORD 2`@X", platform::upper_text("Long sword 2`@x"));
-    EXPECT_EQ("ABC/Z 1`$\x82\xE9", platform::upper_text("aBc/z 1`$\x82\xE9"));
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // the write-back stores at the end.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>

@@ -8,6 +8,9 @@
 
 namespace setup {
 
+// Install adds the module's two lines to 3RDPARTY.DAT, uninstall takes them
+// out with the GLOM.<n> files; both announce it in the news, and each asks
+// for the host directory when the configuration does not give it.
 void install_module(SetupState& st);
 void uninstall_module(SetupState& st);
 // Deletes every GLOM.<n> of the host directory whose first line carries the
