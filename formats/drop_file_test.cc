@@ -3,13 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/testing/text_lines.h"
 #include "platform/runtime.h"
+#include "platform/testing/text_files.h"
 
 namespace formats {
 namespace {
 
-using testing::crlf_text;
+using platform::testing::crlf;
 
 struct Read {
     DropInfo drop;
@@ -32,7 +32,7 @@ TEST(DropFileFormat, WhatIsReadIsWrittenBackLineForLine) {
     };
     for (const auto& lines : shapes) {
         SCOPED_TRACE(lines[0]);
-        const Read r = read_text(crlf_text(lines));
+        const Read r = read_text(crlf(lines));
         EXPECT_EQ(lines, drop_file_lines(r.drop, r.door));
     }
 }
@@ -49,7 +49,7 @@ TEST(DropFileFormat, ElevenLinesReadAsNotReadAndStayEleven) {
 TEST(DropFileFormat, NumbersSkipBlankLinesAndTextLinesAreCut) {
     // Line 1 is blank: the record number is read from the next line, and
     // every line after it shifts by one.
-    const Read r = read_text(crlf_text({"", "7", "3", std::string(260, 't'), "FAIRY NO", "30", "x",
+    const Read r = read_text(crlf({"", "7", "3", std::string(260, 't'), "FAIRY NO", "30", "x",
                                         std::string(300, 'n'), "Sm", "1", "0", "0"}));
     EXPECT_EQ(7, r.drop.player_record_number);
     EXPECT_EQ(3, r.door.graphics_mode);
@@ -59,7 +59,7 @@ TEST(DropFileFormat, NumbersSkipBlankLinesAndTextLinesAreCut) {
 }
 
 TEST(DropFileFormat, ALongFlagLineIsCutAndTheRestSkipped) {
-    const Read r = read_text(crlf_text({"1", "3", "a", "FAIRY YES" + std::string(300, ' '), "30",
+    const Read r = read_text(crlf({"1", "3", "a", "FAIRY YES" + std::string(300, ' '), "30",
                                         "b", "c", "d", "1", "0", "0"}));
     EXPECT_FALSE(r.drop.has_fairy);
     EXPECT_EQ(30, r.door.minutes_at_start);

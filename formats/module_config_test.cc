@@ -3,16 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include "formats/testing/text_lines.h"
+#include "platform/testing/text_files.h"
 
 namespace formats {
 namespace {
 
-using testing::crlf_text;
+using platform::testing::crlf;
 
 TEST(ModuleConfigFormat, WrittenLinesReadBackAndShortFilesReadEmpty) {
     const ModuleConfig c{"/bbs/velm/", "The BBS", "Sam", "Sysop", "`%Keeper"};
-    platform::TextReader r{crlf_text(module_config_lines(c)), 0};
+    platform::TextReader r{crlf(module_config_lines(c)), 0};
     const ModuleConfig back = read_module_config(r);
     EXPECT_EQ(module_config_lines(c), module_config_lines(back));
 
