@@ -1,4 +1,4 @@
-#include "host/demo.h"
+#include "formats/demo.h"
 
 #include <gtest/gtest.h>
 

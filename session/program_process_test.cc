@@ -3,6 +3,7 @@
 // host's files left as they were.
 #include <gtest/gtest.h>
 
+#include "platform/testing/text_files.h"
 #include "session/testing/program_runner.h"
 
 namespace session {
@@ -11,11 +12,7 @@ namespace {
 using testing::ScratchInstall;
 using testing::write_file;
 
-std::string crlf(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const auto& l : lines) out += l + "\r\n";
-    return out;
-}
+using platform::testing::crlf;
 
 TEST(Program, WithoutParameterShowsUsageAndPauses) {
     ScratchInstall s;

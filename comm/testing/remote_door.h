@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/testing/make_player.h"
+#include "formats/testing/scratch_install.h"
 #include "platform/testing/shell.h"
 #include "platform/testing/temp_dir.h"
 
@@ -84,16 +84,11 @@ struct RemoteDoor {
         std::filesystem::create_directories(host);
         std::error_code ec;
         std::filesystem::copy_file(built_glombery(), prog / "glombery", ec);
-        write_file(prog / "GLOMBERY.CFG",
-                   host.string() + "/\r\nThe Mossy Stump\r\nOld\r\nOak\r\n`$Oak\r\n");
+        formats::testing::put_scratch_install(prog.string() + "/", host.string() + "/");
         drop = "0\r\n" + std::to_string(display_mode) +
                "\r\n3\r\nFAIRY NO\r\n60\r\n0\r\nBRAM\r\nBRAMBLE\r\n1\r\n38400\r\n0\r\n";
         write_file(host / "INFO.1", drop);
         write_file(host / "NODE1.DAT", node_file);
-        write_file(host / "PLAYER.DAT",
-                   formats::encode_player(formats::testing::make_player("Bram")));
-        write_file(host / "MARBARD.DAT", "3\r\n");
-        write_file(host / "LogNow.txt", "");
     }
     std::string drop_now() const { return read_file(host / "INFO.1"); }
 

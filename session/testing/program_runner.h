@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/testing/scratch_install.h"
 #include "platform/testing/shell.h"
 #include "platform/testing/temp_dir.h"
 
@@ -77,21 +78,9 @@ struct ScratchInstall {
         return r;
     }
 
-    // GLOMBERY.CFG and a host directory with a local caller on node 1 whose
-    // character is record 0 of PLAYER.DAT.
-    void put_local_host() const {
-        write_file(dir + "GLOMBERY.CFG", host + "\r\nBBS\r\nSam\r\nSysop\r\n\r\n");
-        write_file(host + "INFO.1", "0\r\n3\r\nX\r\nFAIRY NO\r\n30\r\nX\r\nJohn\r\nSmith\r\n1\r\n0\r\n0\r\n");
-        write_file(host + "NODE1.DAT", "");
-        std::string player(236, '\0');
-        player[0] = 6;
-        player.replace(1, 6, "Gandor");
-        player[72] = 20;    // hit points
-        player[78] = 20;    // of 20
-        player[127] = 1;    // level
-        player[221] = player[222] = '\xff';   // not married
-        write_file(host + "PLAYER.DAT", player);
-    }
+    // The scratch installation: the demo host with a local caller on node 1
+    // whose character is record 0 of PLAYER.DAT.
+    void put_local_host() const { formats::testing::put_scratch_install(dir, host); }
 
     // Every file of the host directory with its contents.
     std::vector<std::pair<std::string, std::string>> host_files() const {

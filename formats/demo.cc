@@ -1,5 +1,5 @@
 // The demo installation velmhost init writes.
-#include "host/demo.h"
+#include "formats/demo.h"
 
 #include "formats/drop_file.h"
 #include "formats/file_names.h"
@@ -8,7 +8,7 @@
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
 
-namespace host {
+namespace formats {
 namespace {
 
 std::string with_slash(std::string_view dir) {
@@ -157,4 +157,4 @@ DemoCharacter caller_for(const formats::PlayerRecord& record, std::uint16_t numb
     return {record, first, last};
 }
 
-}  // namespace host
+}  // namespace formats

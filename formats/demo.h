@@ -1,0 +1,62 @@
+// The demo installation: a host directory with the files the host game
+// keeps (characters, marriages, news, node files) and a module directory
+// with the programs' configuration. velmhost init writes it, and the tests'
+// scratch installations are made from it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/player_record.h"
+#include "platform/files.h"
+
+namespace formats {
+
+// DIR/velm/ holds the host's files, DIR/glombery/ the module.
+struct Installation {
+    std::string root;           // all three end in '/'
+    std::string host_dir;
+    std::string module_dir;
+};
+Installation installation(std::string_view dir);
+
+// One of the demo's characters with the BBS user who plays it.
+struct DemoCharacter {
+    PlayerRecord record;
+    std::string user_first_name;
+    std::string user_last_name;
+};
+std::vector<DemoCharacter> demo_characters();
+
+constexpr int DEMO_NODES = 4;
+
+// The demo host keeps a character's fairy in the last byte of its
+// PLAYER.DAT record (a byte the module carries through untouched): it
+// writes the flag into the drop file and takes it back from there after
+// the door has run.
+constexpr std::size_t FAIRY_BYTE = 235;
+bool has_fairy(const PlayerRecord& p);
+
+// Writes the host's files and GLOMBERY.CFG (the directories must exist; the
+// programs are copied by the caller). Existing files are replaced.
+void write_demo(platform::Files& files, const Installation& inst);
+
+// NODE<n>.DAT as the demo host writes it.
+std::string node_file_text();
+std::string node_file_path(const Installation& inst, int node);
+std::string drop_file_path(const Installation& inst, int node);
+
+// The drop file for a caller on `node` playing character `record`:
+// fourteen lines, the user's names as the BBS keeps them (mixed case),
+// the fairy as the host keeps it.
+// A local caller (connect_speed 0) or a remote one on port 1.
+std::vector<std::string> drop_file_lines(const DemoCharacter& who, std::uint16_t record,
+                                         std::int32_t connect_speed, int minutes_left);
+
+// The user for a record: the demo's own when there is one, else names made
+// from the character's.
+DemoCharacter caller_for(const PlayerRecord& record, std::uint16_t number);
+
+}  // namespace formats
