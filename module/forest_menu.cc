@@ -7,11 +7,6 @@
 namespace module {
 namespace {
 
-using console::LINE_END;
-using console::NO_LINE_END;
-using console::write_coded;
-using console::write_line;
-
 // One roll of 1 to 80; each event holds the rolls up to its `last`.
 struct ForestEvent { std::uint32_t last; void (*run)(Door&); };
 constexpr ForestEvent FOREST_EVENTS[] = {

@@ -7,6 +7,12 @@
 
 namespace module {
 
+// The console's output every scene uses, by its short names.
+using console::LINE_END;
+using console::NO_LINE_END;
+using console::write_coded;
+using console::write_line;
+
 // The events of a forest search; each tells its scene, changes the
 // caller's character in memory and ends with the "more" pause.
 /* forest_events.cc */

@@ -8,11 +8,6 @@
 namespace module {
 namespace {
 
-using console::LINE_END;
-using console::NO_LINE_END;
-using console::write_coded;
-using console::write_line;
-
 constexpr int LEFT_WIDTH = 18;
 
 // One row: the left value is padded to 18 visible characters (measured

@@ -14,11 +14,6 @@
 namespace module {
 namespace {
 
-using console::LINE_END;
-using console::NO_LINE_END;
-using console::write_coded;
-using console::write_line;
-
 // The signpost's frame is "-=" 25 times; each text line fills the same
 // width after its leading blank.
 constexpr int SIGN_WIDTH = 50;

@@ -24,25 +24,25 @@ void show_config_menu(SetupState& st) {
     const formats::ModuleConfig& c = st.config;
     setup_clear_screen(os);
     setup_write_line(os);
-    setup_write_coded(os, std::string("`!The Forest Glombery IGM Setup v") + std::string(SETUP_VERSION), 1);
-    setup_write_coded(os, "  `$  Configuration Menu:", 1);
-    setup_write_coded(os, RULE, 1);
-    setup_write_coded(os, "`0(`%1`0) `!Path to VELM:  `$" + c.host_dir, 1);
-    setup_write_coded(os, "    `!Path to IGM:   `$" + st.program_dir, 1);
-    setup_write_coded(os, "`0(`%2`0) `!BBS/web-site name:  `@" + c.bbs_name, 1);
+    setup_write_coded(os, std::string("`!The Forest Glombery IGM Setup v") + std::string(SETUP_VERSION), LINE_END);
+    setup_write_coded(os, "  `$  Configuration Menu:", LINE_END);
+    setup_write_coded(os, RULE, LINE_END);
+    setup_write_coded(os, "`0(`%1`0) `!Path to VELM:  `$" + c.host_dir, LINE_END);
+    setup_write_coded(os, "    `!Path to IGM:   `$" + st.program_dir, LINE_END);
+    setup_write_coded(os, "`0(`%2`0) `!BBS/web-site name:  `@" + c.bbs_name, LINE_END);
     setup_write_coded(os, "`0(`%3`0) `!Sysop's real name:  `%" + c.sysop_first_name + " " +
-                              c.sysop_last_name, 1);
-    setup_write_coded(os, "`0(`%4`0) `!Sysop's handle:     `#" + c.sysop_handle, 1);
-    setup_write_coded(os, "`0(`%S`0)`!ave Changes and Exit", 1);
-    setup_write_coded(os, "`0(`%E`0)`!xit without save", 1);
+                              c.sysop_last_name, LINE_END);
+    setup_write_coded(os, "`0(`%4`0) `!Sysop's handle:     `#" + c.sysop_handle, LINE_END);
+    setup_write_coded(os, "`0(`%S`0)`!ave Changes and Exit", LINE_END);
+    setup_write_coded(os, "`0(`%E`0)`!xit without save", LINE_END);
     setup_write_line(os);
-    setup_write_coded(os, "`%  Enter Letter/number wanted (Example: S for Save).", 1);
+    setup_write_coded(os, "`%  Enter Letter/number wanted (Example: S for Save).", LINE_END);
 }
 
 void ask_handle(SetupState& st) {
-    setup_write_coded(st.os, "`2To clear this field, just press enter .  This name will", 1);
-    setup_write_coded(st.os, "`2be shown at start up instead of your real name.  Feel", 1);
-    setup_write_coded(st.os, "`2free to use `%VELM Color codes, they do work here.", 1);
+    setup_write_coded(st.os, "`2To clear this field, just press enter .  This name will", LINE_END);
+    setup_write_coded(st.os, "`2be shown at start up instead of your real name.  Feel", LINE_END);
+    setup_write_coded(st.os, "`2free to use `%VELM Color codes, they do work here.", LINE_END);
     st.config.sysop_handle = ask_name(st, 4);
 }
 
@@ -89,12 +89,12 @@ void config_editor(SetupState& st) {
 
 std::string ask_host_dir(SetupState& st, const std::string& current) {
     for (;;) {
-        setup_write_coded(st.os, "`2Path to VELM files (EX C:\\Internet\\Velm\\)? `2", 0);
+        setup_write_coded(st.os, "`2Path to VELM files (EX C:\\Internet\\Velm\\)? `2", NO_LINE_END);
         std::string t = setup_read_line(st.os);
         if (t.empty() || t.back() != DIR_SEPARATOR) t.push_back(DIR_SEPARATOR);
         if (t.size() == 1) return current;
         if (session::file_exists(st.os.files, t + "VELM.EXE")) return t;
-        setup_write_coded(st.os, "`2That is NOT VELM's dir!  \"VELM.EXE\" not found!", 1);
+        setup_write_coded(st.os, "`2That is NOT VELM's dir!  \"VELM.EXE\" not found!", LINE_END);
         setup_more_prompt(st.os);
     }
 }
@@ -102,9 +102,9 @@ std::string ask_host_dir(SetupState& st, const std::string& current) {
 std::string ask_name(SetupState& st, int kind) {
     static constexpr const char* WHAT[] = {"REAL FIRST", "REAL LAST", "BBS's", "HANDLE"};
     assert(kind >= 1 && kind <= 4);
-    setup_write_coded(st.os, "`$What is your `@", 0);
-    setup_write_coded(st.os, WHAT[kind - 1], 0);
-    setup_write_coded(st.os, kind < 4 ? " `$name? `!" : "`2? `!", 0);
+    setup_write_coded(st.os, "`$What is your `@", NO_LINE_END);
+    setup_write_coded(st.os, WHAT[kind - 1], NO_LINE_END);
+    setup_write_coded(st.os, kind < 4 ? " `$name? `!" : "`2? `!", NO_LINE_END);
     std::string line = setup_read_line(st.os);
     if (kind == 4 && line == " ") return {};
     return line;

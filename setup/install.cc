@@ -76,12 +76,12 @@ void write_announcement(SetupState& st, const char* first_line) {
                      {first_line, formats::news_separator(NEWS_SEPARATOR_SPACES)});
         return;
     }
-    setup_write_coded(st.os, "`2" + news + " file `2not found.", 1);
+    setup_write_coded(st.os, "`2" + news + " file `2not found.", LINE_END);
     setup_write_line(st.os, "Could not write Announcement that this IGM was installed.");
 }
 
 void report_run_lines_missing(SetupState& st) {
-    setup_write_coded(st.os, "`2My run lines were not found in `2 3RDPARTY.DAT`2.", 1);
+    setup_write_coded(st.os, "`2My run lines were not found in `2 3RDPARTY.DAT`2.", LINE_END);
     setup_write_line(st.os, "If you use an IGM expander, please use it to remove me from its files.");
 }
 
@@ -127,7 +127,7 @@ void install_module(SetupState& st) {
     if (!read_setup_config(st) && !take_host_dir_from_sysop(st)) return;
 
     setup_write_line(st.os);
-    setup_write_coded(st.os, "  `%Adding Forest Glombery IGM entry lines to 3rdparty.dat ...", 1);
+    setup_write_coded(st.os, "  `%Adding Forest Glombery IGM entry lines to 3rdparty.dat ...", LINE_END);
     const std::string list = st.config.host_dir + ENTRY_FILE;
     const std::vector<std::string> entry = {run_line(st), std::string(MODULE_TITLE)};
     if (session::file_exists(st.os.files, list))
@@ -136,11 +136,11 @@ void install_module(SetupState& st) {
         platform::rewrite_text(st.os.files, list, entry);
 
     setup_write_line(st.os);
-    setup_write_coded(st.os, "  `$Adding Announcement to VELM's Daily Log... ", 1);
+    setup_write_coded(st.os, "  `$Adding Announcement to VELM's Daily Log... ", LINE_END);
     write_announcement(st, NEWS_INSTALLED);
 
     setup_write_line(st.os);
-    setup_write_coded(st.os, "`$  The Forest Glombery v2.00 Installation Finished!", 1);
+    setup_write_coded(st.os, "`$  The Forest Glombery v2.00 Installation Finished!", LINE_END);
     setup_write_line(st.os);
     setup_more_prompt(st.os);
 }
@@ -148,7 +148,7 @@ void install_module(SetupState& st) {
 void uninstall_module(SetupState& st) {
     setup_write_line(st.os);
     setup_write_line(st.os);
-    setup_write_coded(st.os, "`2Un-installing `2" + std::string(FILE_BASE_NAME) + "`2...", 1);
+    setup_write_coded(st.os, "`2Un-installing `2" + std::string(FILE_BASE_NAME) + "`2...", LINE_END);
     if (!read_setup_config(st) && !take_host_dir_from_sysop(st)) return;
     if (!session::file_exists(st.os.files, st.config.host_dir + HOST_PROGRAM)) {
         setup_write_line(st.os, "The VELM path was NOT validated.  Please enter the real path.");
@@ -156,7 +156,7 @@ void uninstall_module(SetupState& st) {
     }
 
     setup_write_coded(st.os, "`2Removing `2" + std::string(FILE_BASE_NAME) +
-                                 " `2from `23RDPARTY.DAT`2...", 1);
+                                 " `2from `23RDPARTY.DAT`2...", LINE_END);
     remove_entry(st);
     write_announcement(st, NEWS_UNINSTALLED);
     remove_node_files(st);
@@ -166,7 +166,7 @@ void uninstall_module(SetupState& st) {
 }
 
 void remove_node_files(SetupState& st) {
-    setup_write_coded(st.os, "`2Searching for any `2GLOM.? `2files needing to be removed...", 1);
+    setup_write_coded(st.os, "`2Searching for any `2GLOM.? `2files needing to be removed...", LINE_END);
     setup_write_line(st.os, "Please be patient!");
     for (int n = 0; n <= LAST_NODE_FILE; ++n) {
         const std::string path = st.config.host_dir + "GLOM." + std::to_string(n);

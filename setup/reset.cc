@@ -26,11 +26,11 @@ void reset_time_file(SetupState& st, bool only_if_missing) {
 void reset_module(SetupState& st) {
     setup_write_line(st.os);
     setup_write_line(st.os);
-    setup_write_coded(st.os, "`0This will reset all attributes of this IGM except configuration!", 1);
-    setup_write_coded(st.os, "`0Press ESC to abort, any Other key to start.", 1);
+    setup_write_coded(st.os, "`0This will reset all attributes of this IGM except configuration!", LINE_END);
+    setup_write_coded(st.os, "`0Press ESC to abort, any Other key to start.", LINE_END);
     if (setup_read_plain_key(st.os) == KEY_ESC) return;
 
-    setup_write_coded(st.os, "`2Resetting time and Other IGM data files...", 1);
+    setup_write_coded(st.os, "`2Resetting time and Other IGM data files...", LINE_END);
     reset_time_file(st, false);
     // The node files stand in the host directory; a reset chosen before
     // anything else in this run takes it from the configuration, rather
@@ -38,7 +38,7 @@ void reset_module(SetupState& st) {
     if (st.config.host_dir.empty()) read_setup_config(st);
     remove_node_files(st);
     setup_write_line(st.os);
-    setup_write_coded(st.os, "`2The Forest Glombery IGM Reset process completed.", 1);
+    setup_write_coded(st.os, "`2The Forest Glombery IGM Reset process completed.", LINE_END);
     setup_write_line(st.os);
     setup_more_prompt(st.os);
 }

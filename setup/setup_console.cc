@@ -62,7 +62,7 @@ void setup_write_coded(platform::Services& os, std::string_view text, int line_e
         if (i + 1 >= text.size()) break;
         apply_code(os.screen, text[++i]);
     }
-    if (line_end == 1) platform::screen_write(os.screen, "\r\n");
+    if (line_end == LINE_END) platform::screen_write(os.screen, "\r\n");
 }
 
 void setup_write_line(platform::Services& os, std::string_view text) {
@@ -106,7 +106,7 @@ std::string setup_read_line(platform::Services& os, std::size_t max) {
 }
 
 void setup_more_prompt(platform::Services& os) {
-    setup_write_coded(os, "`0<`2MoRE`0>`7", 0);
+    setup_write_coded(os, "`0<`2MoRE`0>`7", NO_LINE_END);
     setup_read_plain_key(os);
     setup_write_line(os);
 }
@@ -115,7 +115,7 @@ char setup_ask_choice(platform::Services& os, char default_key, std::string_view
     const char d = platform::upper_char(default_key);
     const std::string keys = upper_case_text(accepted);
     setup_write_line(os);
-    setup_write_coded(os, std::string("`$  Your choice `#[`%") + d + "`#]`0>>>---> `%", 0);
+    setup_write_coded(os, std::string("`$  Your choice `#[`%") + d + "`#]`0>>>---> `%", NO_LINE_END);
     char chosen = 0;
     while (chosen == 0) {
         std::uint8_t k = setup_read_key(os);

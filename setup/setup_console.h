@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "platform/services.h"
 
 namespace setup {
@@ -14,7 +15,10 @@ namespace setup {
 // Writes text with backtick colour codes to the local console. A code sets
 // the text colour only, never the background; "`(" is blinking red, and an
 // unlisted code changes nothing. A backtick that is the last character ends
-// the text. line_end 1 ends the line after the text.
+// the text. line_end is the door's: LINE_END ends the line after the text,
+// NO_LINE_END leaves it open.
+using console::LINE_END;
+using console::NO_LINE_END;
 void setup_write_coded(platform::Services& os, std::string_view text, int line_end);
 // Writes text as it stands and ends the line.
 void setup_write_line(platform::Services& os, std::string_view text = {});

@@ -45,21 +45,21 @@ void show_main_menu(SetupState& st) {
     setup_clear_screen(os);
     setup_write_line(os);
     setup_write_coded(os, "`!VelmSETUP v" + std::string(SETUP_VERSION) + " `2for `@" +
-                              std::string(MENU_TITLE), 1);
-    for (const char* line : HEADER_CREDITS) setup_write_coded(os, line, 1);
-    setup_write_coded(os, "`#-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-", 1);
+                              std::string(MENU_TITLE), LINE_END);
+    for (const char* line : HEADER_CREDITS) setup_write_coded(os, line, LINE_END);
+    setup_write_coded(os, "`#-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-", LINE_END);
     setup_write_line(os);
-    for (const char* entry : MENU_ENTRIES) setup_write_coded(os, entry, 1);
+    for (const char* entry : MENU_ENTRIES) setup_write_coded(os, entry, LINE_END);
 }
 
 void show_closing_screen(SetupState& st) {
     platform::Services& os = st.os;
     setup_clear_screen(os);
     setup_write_coded(os, "`!VelmSETUP v" + std::string(SETUP_VERSION) +
-                              " `2for `$The Forest Glombery v2.00 IGM", 1);
-    setup_write_coded(os, "  `$v2.00 Released on:  `!" + std::string(SETUP_RELEASE_DATE), 1);
-    for (const char* line : CLOSING_CREDITS) setup_write_coded(os, line, 1);
-    setup_write_coded(os, "`%", 1);
+                              " `2for `$The Forest Glombery v2.00 IGM", LINE_END);
+    setup_write_coded(os, "  `$v2.00 Released on:  `!" + std::string(SETUP_RELEASE_DATE), LINE_END);
+    for (const char* line : CLOSING_CREDITS) setup_write_coded(os, line, LINE_END);
+    setup_write_coded(os, "`%", LINE_END);
 }
 
 }  // namespace
