@@ -67,13 +67,19 @@ struct LinuxKeyboard final : Keyboard {
     // How long the waiter may block before a pending ESC is due; -1: no limit.
     int wait_limit_ms();
 
-    bool key_pressed() override { return !parser.keys.empty(); }
+    // Keys wait, unread and in order, while the display they belong to
+    // cannot show the screen (a terminal too small): nobody can see what
+    // they would do.
+    bool key_pressed() override {
+        return !parser.keys.empty() && (!shown_on || shown_on->fits());
+    }
     std::uint8_t read_key() override;
 
     int fd;
     Clock& clock;
     bool active = false;
     bool ended = false;             // end of input or a read error (hang-up)
+    const LinuxDisplay* shown_on = nullptr;
     RawMode raw;
     KeyParser parser;
 };

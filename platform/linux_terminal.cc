@@ -3,11 +3,14 @@
 #include "platform/linux_terminal.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/linux_signals.h"
 
@@ -95,6 +98,18 @@ void move_cursor(std::string& out, int x, int y) {
     out.push_back(';');
     append_number(out, x);
     out.push_back('H');
+}
+
+// A cell that shows nothing: a blank glyph on black.
+bool blank_cell(const Cell& c) {
+    return (c.ch == ' ' || c.ch == 0 || c.ch == 0xFF) && (c.attr & 0x70) == 0;
+}
+
+// The column of the last cell of row y that shows something; 0 for none.
+int last_shown_column(const TextScreen& screen, int y) {
+    for (int x = TextScreen::COLS; x >= 1; --x)
+        if (!blank_cell(screen.at(x, y))) return x;
+    return 0;
 }
 
 }  // namespace
@@ -219,6 +234,42 @@ void render_frame(const TextScreen& now, TerminalFrame& shown, std::string& out)
     shown.valid = true;
 }
 
+void render_size_notice(int cols, int rows, std::string& out) {
+    const std::string lines[] = {
+        "Terminal too small: " + std::to_string(cols) + "x" + std::to_string(rows) + ".",
+        "The screen needs " + std::to_string(TextScreen::COLS) + "x" +
+            std::to_string(TextScreen::ROWS) + ".",
+        "Make the window larger.",
+    };
+    out += "\x1b[0m\x1b[?25l\x1b[2J";
+    int y = 0;
+    for (const std::string& line : lines) {
+        if (++y > rows) break;
+        move_cursor(out, 1, y);
+        out += std::string_view(line).substr(0, static_cast<std::size_t>(std::max(cols, 0)));
+    }
+}
+
+void render_kept_rows(const TextScreen& screen, int last_row, std::string& out) {
+    last_row = std::clamp(last_row, 1, TextScreen::ROWS);
+    int first = 1, last = last_row;
+    while (first <= last && last_shown_column(screen, first) == 0) ++first;
+    while (last >= first && last_shown_column(screen, last) == 0) --last;
+    for (int y = first; y <= last; ++y) {
+        int attr = -1;
+        const int end = last_shown_column(screen, y);
+        for (int x = 1; x <= end; ++x) {
+            const Cell& c = screen.at(x, y);
+            if (c.attr != attr) {
+                out += sgr_for_attr(c.attr);
+                attr = c.attr;
+            }
+            out += cp437_utf8(c.ch);
+        }
+        out += "\x1b[0m\r\n";
+    }
+}
+
 bool write_all_fd(int fd, std::string_view data, unsigned* calls) {
     std::size_t done = 0;
     while (done < data.size()) {
@@ -246,6 +297,8 @@ bool LinuxDisplay::start() {
     guard = terminal_guard_hold(fd, nullptr, TERMINAL_LEAVE);
     on = true;
     shown = TerminalFrame{};
+    notice_shown = false;
+    ask_size();
     if (!write_all_fd(fd, TERMINAL_ENTER, &writes)) stop();
     return on;
 }
@@ -255,13 +308,41 @@ void LinuxDisplay::stop() {
     on = false;
     terminal_guard_release(guard);
     guard = -1;
-    write_all_fd(fd, TERMINAL_LEAVE, &writes);
+    pending.assign(TERMINAL_LEAVE);
+    if (keep_last_screen) render_kept_rows(last, last.win_bottom, pending);
+    write_all_fd(fd, pending, &writes);
+}
+
+void LinuxDisplay::invalidate() {
+    shown.valid = false;
+    notice_shown = false;
+    ask_size();
+}
+
+bool LinuxDisplay::fits() const {
+    if (!on || cols <= 0 || rows <= 0) return true;
+    return cols >= TextScreen::COLS && rows >= TextScreen::ROWS;
+}
+
+void LinuxDisplay::ask_size() {
+    struct winsize ws {};
+    if (::ioctl(fd, TIOCGWINSZ, &ws) != 0) ws = {};
+    cols = ws.ws_col;
+    rows = ws.ws_row;
 }
 
 void LinuxDisplay::present(const TextScreen& screen) {
     if (!on) return;
+    if (keep_last_screen) last = screen;
     pending.clear();
-    render_frame(screen, shown, pending);
+    if (fits()) {
+        notice_shown = false;
+        render_frame(screen, shown, pending);
+    } else if (!notice_shown) {
+        render_size_notice(cols, rows, pending);
+        notice_shown = true;
+        shown.valid = false;    // the screen is drawn whole once it fits
+    }
     if (pending.empty()) return;
     if (!write_all_fd(fd, pending, &writes)) {
         // The terminal is gone; nothing more can be shown on it.

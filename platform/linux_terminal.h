@@ -5,6 +5,12 @@
 // caller's line when it is a terminal), the glyph table and frame renderer
 // (pure: a model in, terminal bytes out), and LinuxDisplay, which writes
 // the renderer's bytes to the terminal once a local session switches it on.
+//
+// The terminal may be any size. The 80x25 screen is drawn at its top left
+// when it fits; on a smaller terminal a short notice of the size needed
+// stands in its place until a resize (SIGWINCH) makes room, and the screen
+// is then drawn whole again. A terminal that does not tell its size (0x0,
+// as a serial console may) is taken to fit.
 #pragma once
 
 #include <termios.h>
@@ -64,6 +70,16 @@ std::string sgr_for_attr(std::uint8_t attr);
 // `now` (only what changed; nothing when nothing did) and updates shown.
 void render_frame(const TextScreen& now, TerminalFrame& shown, std::string& out);
 
+// Appends the notice shown instead of the screen on a terminal of
+// cols x rows that is too small for it: it clears the terminal and writes a
+// few short lines, each cut to the width, as many as there are rows.
+void render_size_notice(int cols, int rows, std::string& out);
+// Appends the rows 1 to last_row of `screen` that hold something, from the
+// first such row to the last, each in its colours and cut after its last
+// glyph, ending the colours after each row: what stays on the terminal
+// once it is given back.
+void render_kept_rows(const TextScreen& screen, int last_row, std::string& out);
+
 // Bytes that prepare a terminal for drawing and that give it back.
 inline constexpr std::string_view TERMINAL_ENTER = "\x1b[?1049h\x1b[?7l\x1b[0m\x1b[2J";
 inline constexpr std::string_view TERMINAL_LEAVE = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
@@ -77,10 +93,18 @@ struct LinuxDisplay final : Display {
     // Starts drawing on the terminal (alternate screen), when out_fd is one.
     // Returns drawn().
     bool start();
-    // Gives the terminal back as it was; idempotent.
+    // Gives the terminal back as it was; idempotent. With keep_last_screen
+    // the text window's rows of the last screen presented are then written
+    // below what the terminal showed before, so what the program said last
+    // stays in view.
     void stop();
-    // The terminal's contents are lost (resized): redraw all at next present.
-    void invalidate() { shown.valid = false; }
+    // The terminal was resized (or its contents lost): its size is asked
+    // again, and everything is drawn anew at the next present.
+    void invalidate();
+    // True when the 80x25 screen fits on the terminal (or nothing is drawn,
+    // or the terminal does not tell its size). Keys wait while it is false
+    // (LinuxKeyboard::shown_on).
+    bool fits() const;
 
     bool drawn() override { return on; }
     // One write per present with changes; no system call without.
@@ -91,9 +115,16 @@ struct LinuxDisplay final : Display {
     int log;
     bool on = false;
     int guard = -1;
+    bool keep_last_screen = false;
+    int cols = 0, rows = 0;         // the terminal's size; 0 when it does not tell
+    bool notice_shown = false;      // the size notice stands on the terminal
     unsigned writes = 0;            // write calls made (for tests and benchmarks)
     TerminalFrame shown;
+    TextScreen last;                // the last screen presented (keep_last_screen)
     std::string pending;
+
+private:
+    void ask_size();
 };
 
 // Writes all of data to fd, riding out EINTR and EAGAIN; false on failure.

@@ -26,6 +26,10 @@ long decode_utf8(std::string_view s) {
     return cp;
 }
 
+bool contains(const std::string& s, std::string_view part) {
+    return s.find(part) != std::string::npos;
+}
+
 TEST(Cp437, EveryByteHasItsOwnPrintableGlyph) {
     std::set<char32_t> seen;
     for (int b = 0; b < 256; ++b) {
@@ -122,6 +126,47 @@ TEST(RenderFrame, LastColumnLeavesTheCursorPositionUnknown) {
     s.at(1, 2) = Cell{'b', 0x07};
     render_frame(s, shown, out);
     EXPECT_EQ("\x1b[?25l\x1b[1;80Ha\x1b[2;1Hb\x1b[1;1H\x1b[?25h", out);
+}
+
+TEST(SizeNotice, SaysTheSizeNeededWithinTheTerminal) {
+    const struct { int cols, rows; const char* first; int lines; } cases[] = {
+        {80, 24, "Terminal too small: 80x24.", 3},
+        {60, 20, "Terminal too small: 60x20.", 3},
+        {12, 2, "Terminal to", 2},      // cut to the width, as many lines as rows
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        std::string out;
+        render_size_notice(c.cols, c.rows, out);
+        EXPECT_EQ(0u, out.find("\x1b[0m\x1b[?25l\x1b[2J\x1b[1;1H"));
+        EXPECT_TRUE(contains(out, std::string("\x1b[1;1H") + c.first));
+        EXPECT_EQ(c.lines == 3, contains(out, "\x1b[3;1HMake the window larger."));
+        EXPECT_EQ(c.lines >= 2, contains(out, "\x1b[2;1H"));
+        EXPECT_EQ(c.lines == 3, contains(out, "The screen needs 80x25."));
+    }
+}
+
+TEST(KeptRows, TheWindowsRowsThatHoldSomethingInTheirColours) {
+    TextScreen s;
+    screen_window(s, 1, 1, TextScreen::COLS, 24);
+    screen_goto(s, 1, 3);
+    screen_text_colour(s, 14);
+    screen_write(s, "You");
+    screen_text_colour(s, 7);
+    screen_write(s, " win \xdb");
+    screen_goto(s, 1, 5);
+    screen_write(s, "Returning to the Mundane World...");
+    s.at(1, 25) = Cell{'S', 0x1F};    // the status row is not kept
+    std::string out;
+    render_kept_rows(s, s.win_bottom, out);
+    EXPECT_EQ("\x1b[0;93;40mYou\x1b[0;37;40m win \xe2\x96\x88\x1b[0m\r\n"
+              "\x1b[0m\r\n"
+              "\x1b[0;37;40mReturning to the Mundane World...\x1b[0m\r\n",
+              out);
+
+    out.clear();
+    render_kept_rows(TextScreen{}, 24, out);
+    EXPECT_EQ("", out);                // an empty screen leaves nothing
 }
 
 using testing::Pty;
