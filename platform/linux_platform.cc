@@ -1,11 +1,20 @@
 // The Linux machine; see linux_platform.h.
 #include "platform/linux_platform.h"
 
+#include <unistd.h>
+
 #include "platform/linux_signals.h"
 
 namespace platform {
 
-LinuxPlatform::LinuxPlatform() { signals_install(); }
+LinuxPlatform::LinuxPlatform() {
+    signals_install();
+    keyboard.shown_on = &display;
+}
+
+bool LinuxPlatform::has_terminal() const {
+    return ::isatty(keyboard.fd) && ::isatty(display.fd);
+}
 
 void LinuxPlatform::start_local_console() {
     keyboard.start();

@@ -30,6 +30,9 @@ struct LinuxPlatform {
     LinuxPlatform(const LinuxPlatform&) = delete;
     LinuxPlatform& operator=(const LinuxPlatform&) = delete;
 
+    // True when standard input and output are both a terminal: what a local
+    // session is played on.
+    bool has_terminal() const;
     // A local session: keys from the terminal in raw mode, the console model
     // drawn on it (when standard output is a terminal).
     void start_local_console();

@@ -21,6 +21,8 @@ constexpr std::uint16_t END_NO_DROP_FILE = 4;
 constexpr std::uint16_t END_NO_PARAMETER = 5;
 constexpr std::uint16_t END_NO_NODE_FILE = 9;
 constexpr std::uint16_t END_NO_CONFIG = 10;
+// A local session (speed 0) started without a terminal to play it on.
+constexpr std::uint16_t END_NO_TERMINAL = 11;
 
 // The node number of the first command-line parameter: a decimal number
 // read as far as it goes ("3x" gives 3, "x" gives 0), low 8 bits kept.

@@ -19,6 +19,7 @@ constexpr CodeText REASONS[] = {
     {7, "CTS Timeout"},
     {8, "Forced Exit via RAXIT Semaphore"},
     {10, "Cannot Find GLOMBERY.CFG"},
+    {11, "No terminal for a local session"},
 };
 
 constexpr CodeText FAREWELLS[] = {

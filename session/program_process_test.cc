@@ -29,6 +29,10 @@ TEST(Program, WithoutParameterShowsUsageAndPauses) {
 TEST(Program, MalformedHostFilesEndThroughTheHook) {
     const std::vector<std::string> good_drop = {"0", "3", "L3", "FAIRY NO", "30", "L6",
                                                 "John", "Smith", "1", "0", "0"};
+    // The node file is read once the drop file has told the kind of
+    // session; a remote one needs no terminal.
+    std::vector<std::string> remote_drop = good_drop;
+    remote_drop[9] = "2400";
     std::vector<std::string> letters_drop = good_drop;
     letters_drop[4] = "thirty";
     const struct {
@@ -39,7 +43,7 @@ TEST(Program, MalformedHostFilesEndThroughTheHook) {
     } cases[] = {
         {"letters where the minutes are due", crlf(letters_drop), "",
          "Run-time error occurred", "I/O ERROR      :Bad numeric format\r\nAddress of error:\r\n"},
-        {"a STATUS value other than ON or OFF", crlf(good_drop), "status maybe\r\n",
+        {"a STATUS value other than ON or OFF", crlf(remote_drop), "status maybe\r\n",
          "ERROR: Invalid parameter", "Program Termination\r\nCannot Find INFO.1\r\n"},
     };
     for (const auto& c : cases) {
@@ -62,13 +66,13 @@ TEST(Program, MalformedHostFilesEndThroughTheHook) {
 }
 
 // The shapes real hosts write (bare LF, no final line end, trailing blanks,
-// an empty node file) start a local session; with the sysop's keyboard gone
-// it ends as a lost carrier does: nothing written back, nothing logged.
-TEST(Program, HostFileShapesStartALocalSession) {
+// an empty node file) start a session; with the caller gone at once it
+// ends as a lost carrier does: nothing written back, nothing logged.
+TEST(Program, HostFileShapesStartASession) {
     ScratchInstall s;
     if (!s.ready()) GTEST_SKIP() << "glombery is not built";
     write_file(s.dir + "GLOMBERY.CFG", s.host + "\nBBS \nSam\nSysop");
-    write_file(s.host + "info.1", "0 \n3\nL3\nFAIRY NO \n30  \nL6\nJohn \nSmith\n1\n0\n0");
+    write_file(s.host + "info.1", "0 \n3\nL3\nFAIRY NO \n30  \nL6\nJohn \nSmith\n1\n2400 \n0");
     write_file(s.host + "node1.dat", "");
     std::string player(236, '\0');
     player[0] = 6;
@@ -79,6 +83,29 @@ TEST(Program, HostFileShapesStartALocalSession) {
     EXPECT_EQ(0, r.status);
     EXPECT_NE(std::string::npos, r.err.find("Carrier Dropped, returning to BBS.")) << r.err;
     EXPECT_FALSE(std::filesystem::exists(s.dir + "GB_ERROR.LOG"));
+    EXPECT_EQ(before, s.host_files());
+}
+
+// A local session is played on the terminal the door was started from;
+// without one it is refused at start, with the reason on standard error
+// and in the log, and nothing changed.
+TEST(Program, LocalSessionWithoutATerminalIsRefused) {
+    ScratchInstall s;
+    if (!s.ready()) GTEST_SKIP() << "glombery is not built";
+    s.put_local_host();
+    const auto before = s.host_files();
+    testing::ProgramRun r = s.run({"1"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_EQ("", r.out);
+    EXPECT_NE(std::string::npos,
+              r.err.find("ERROR: A local session (speed 0) needs a terminal: standard input and "
+                         "output are not one."))
+        << r.err;
+    EXPECT_EQ(std::string::npos, r.err.find("Carrier Dropped")) << r.err;
+    const std::string log = testing::read_file(s.dir + "GB_ERROR.LOG");
+    EXPECT_NE(std::string::npos,
+              log.find("Program Termination\r\nNo terminal for a local session\r\n"))
+        << log;
     EXPECT_EQ(before, s.host_files());
 }
 

@@ -1,5 +1,6 @@
 // A real terminal for tests that drive the built programs: a private tmux
-// server with one 80x25 pane, keys typed into it and its screen read back.
+// server with one pane (80x25 unless told), keys typed into it and its
+// screen read back.
 // Tests skip themselves where tmux is not installed.
 //
 //   TmuxPane pane(scratch.path());
@@ -44,12 +45,13 @@ public:
     // a log, everything the pane is sent is also appended there, from the
     // first byte on: the line waits until the log is attached.
     bool start(const std::filesystem::path& dir, const std::string& line,
-               const std::filesystem::path& log = {}) {
+               const std::filesystem::path& log = {}, int cols = 80, int rows = 25) {
         std::string shell = line + "; exec sleep 600";
         const std::filesystem::path go = dir / ".log-attached";
         if (!log.empty())
             shell = "while [ ! -e " + shell_quoted(go.string()) + " ]; do sleep 0.05; done; " + shell;
-        const std::string cmd = "tmux -L " + socket_ + " -f /dev/null new-session -d -s pane -x 80 -y 25 -c " +
+        const std::string cmd = "tmux -L " + socket_ + " -f /dev/null new-session -d -s pane -x " +
+                                std::to_string(cols) + " -y " + std::to_string(rows) + " -c " +
                                 shell_quoted(dir.string()) + " " + shell_quoted("sh -c " + shell_quoted(shell)) +
                                 " >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0) return false;
@@ -60,6 +62,10 @@ public:
         return true;
     }
 
+    // The pane becomes cols x rows; the program in it gets SIGWINCH.
+    void resize(int cols, int rows) {
+        tmux("resize-window -t pane -x " + std::to_string(cols) + " -y " + std::to_string(rows));
+    }
     // Key names as tmux knows them ("Enter", "F1", "Space").
     void keys(const std::string& names) { tmux("send-keys -t pane " + names); }
     // Text typed as it stands.
