@@ -21,6 +21,7 @@
 #include "platform/dos_file.h"
 #include "platform/linux_files.h"
 #include "platform/linux_process.h"
+#include "platform/program_info.h"
 #include "platform/runtime.h"
 
 namespace {
@@ -29,11 +30,24 @@ namespace fs = std::filesystem;
 
 constexpr int LOCAL_MINUTES = 60;
 
+constexpr platform::ProgramInfo HOST_INFO = {
+    "velmhost", platform::PACKAGE_VERSION,
+    "usage: velmhost init DIR\n"
+    "       velmhost play DIR [NODE [RECORD]]\n"
+    "       velmhost show DIR\n"
+    "       velmhost serve DIR PORT\n"
+    "       velmhost --help | --version\n"
+    "\n"
+    "A small stand-in for the host game VELM, for trying The Forest Glombery:\n"
+    "  init DIR      a demo installation in DIR (VELM's files and the module)\n"
+    "  play DIR      a local game on NODE (1) as the character at RECORD (0),\n"
+    "                then what the trip changed\n"
+    "  show DIR      the characters, the news and the mail\n"
+    "  serve DIR PORT  callers by telnet on 127.0.0.1:PORT\n",
+};
+
 int usage() {
-    std::cerr << "usage: velmhost init DIR\n"
-                 "       velmhost play DIR [NODE [RECORD]]\n"
-                 "       velmhost show DIR\n"
-                 "       velmhost serve DIR PORT\n";
+    std::cerr << HOST_INFO.usage;
     return 2;
 }
 
@@ -88,7 +102,8 @@ bool copy_programs(const host::Installation& inst) {
     return true;
 }
 
-int run_init(const std::string& dir) {
+// `self`: this program as it was started, so the hint works from here.
+int run_init(const std::string& dir, const std::string& self) {
     const host::Installation inst = host::installation(absolute(dir));
     if (installed(inst)) return fail(dir + " already holds an installation; remove it first");
     std::error_code ec;
@@ -101,7 +116,7 @@ int run_init(const std::string& dir) {
     std::cout << "A demo installation is in " << inst.root << ":\n"
               << "  host game:  " << inst.host_dir << "\n"
               << "  the module: " << inst.module_dir << "\n"
-              << "Play it with: velmhost play " << dir << " 1\n";
+              << "Play it with: " << self << " play " << dir << " 1\n";
     return 0;
 }
 
@@ -140,11 +155,11 @@ int run_show(const std::string& dir) {
     return 0;
 }
 
-int run(const std::vector<std::string>& args) {
+int run(const std::vector<std::string>& args, const std::string& self) {
     if (args.size() < 2) return usage();
     const std::string& command = args[0];
     const std::string& dir = args[1];
-    if (command == "init" && args.size() == 2) return run_init(dir);
+    if (command == "init" && args.size() == 2) return run_init(dir, self);
     if (command == "show" && args.size() == 2) return run_show(dir);
     if (command == "play" && args.size() <= 4) {
         const long node = args.size() > 2 ? number_arg(args[2], 1, 255) : 1;
@@ -167,10 +182,13 @@ int run(const std::vector<std::string>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int status = 0;
     const std::vector<std::string> args(argv + 1, argv + argc);
+    int status = platform::answer_help_or_version(HOST_INFO, args, std::cout, std::cerr);
+    if (status >= 0) return status;
+    status = 0;
+    const std::string self = argc > 0 ? argv[0] : "velmhost";
     platform::Runtime rt;
-    platform::ProgramEnd end = platform::run_program(rt, [&] { status = run(args); });
+    platform::ProgramEnd end = platform::run_program(rt, [&] { status = run(args, self); });
     if (end.runtime_error) return fail("file error " + std::to_string(end.code));
     return status;
 }

@@ -1,6 +1,8 @@
 // GLOMBERY, the door: builds the Linux machine and the door record, runs
 // the program through its one exit hook, and gives the terminal back.
 // The exit status is always 0; how the program ended is in GB_ERROR.LOG.
+// --help and --version are answered before anything else, so asking
+// touches no file.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,9 +11,23 @@
 #include "module/door.h"
 #include "module/start.h"
 #include "platform/linux_platform.h"
+#include "platform/program_info.h"
 #include "session/door_files.h"
 
 namespace {
+
+constexpr platform::ProgramInfo DOOR_INFO = {
+    "glombery", module::PROGRAM_VERSION,
+    "usage: glombery NODE\n"
+    "       glombery --help | --version\n"
+    "\n"
+    "The Forest Glombery, an add-on for the door game VELM, for node NODE.\n"
+    "Run it from the module's directory (the one holding GLOMBERY.CFG, which\n"
+    "names VELM's directory). VELM writes the drop file INFO.NODE there first:\n"
+    "speed 0 is a local session played on this terminal (80x25 or larger),\n"
+    "any other speed a caller on standard input and output. Start-up failures\n"
+    "and run-time errors are logged in GB_ERROR.LOG in the current directory.\n",
+};
 
 constexpr const char* NO_TERMINAL =
     "A local session (speed 0) needs a terminal: standard input and output are not one.";
@@ -19,6 +35,11 @@ constexpr const char* NO_TERMINAL =
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::vector<std::string> params(argv + 1, argv + argc);
+    if (int status = platform::answer_help_or_version(DOOR_INFO, params, std::cout, std::cerr);
+        status >= 0)
+        return status;
+
     platform::LinuxPlatform pc;
     // What the door said last stays on the sysop's terminal once it is
     // given back: the farewell, the time limit, the eject, an error.
@@ -35,7 +56,6 @@ int main(int argc, char** argv) {
         else
             session::abort_start(d.con, NO_TERMINAL, session::END_NO_TERMINAL);
     };
-    const std::vector<std::string> params(argv + 1, argv + argc);
     platform::run_program(pc.os.runtime, [&] {
         module::program_start(d, params, platform::executable_dir(), std::cout);
     });

@@ -40,7 +40,7 @@ void build_paths(session::Session& s, std::uint8_t node) {
 
 }  // namespace
 
-std::string program_title() { return std::string("The Forest Glombery v") + PROGRAM_VERSION; }
+std::string program_title() { return "The Forest Glombery v" + std::string(PROGRAM_VERSION); }
 
 void program_start(Door& d, const std::vector<std::string>& params, std::string_view exe_dir,
                    std::ostream& out) {

@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "module/door.h"
+#include "platform/program_info.h"
 
 namespace module {
 
-constexpr char PROGRAM_VERSION[] = "2.00";
+constexpr std::string_view PROGRAM_VERSION = platform::PACKAGE_VERSION;
 
 // "The Forest Glombery v2.00": the status line's title and the error log's
 // program name.

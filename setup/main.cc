@@ -1,12 +1,14 @@
 // VelmSETUP: the sysop's setup program for the module. Run at a terminal in
-// the module's directory; no parameters.
+// the module's directory; no parameters but --help and --version.
 #include <unistd.h>
 
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/linux_files.h"
 #include "platform/linux_platform.h"
+#include "platform/program_info.h"
 #include "setup/setup_end.h"
 #include "setup/setup_menu.h"
 
@@ -23,9 +25,30 @@ void write_lines(int fd, const std::vector<std::string>& lines) {
     }
 }
 
+const platform::ProgramInfo SETUP_INFO = {
+    "velmsetup", setup::SETUP_VERSION,
+    "usage: velmsetup\n"
+    "       velmsetup --help | --version\n"
+    "\n"
+    "VelmSETUP, the sysop's setup for The Forest Glombery. Run it at a terminal\n"
+    "(80x25 or larger) in the module's directory, beside glombery: (C)onfigure\n"
+    "writes GLOMBERY.CFG (VELM's directory, the BBS's and the sysop's names),\n"
+    "(I)nstall adds the module to VELM's 3RDPARTY.DAT and announces it in the\n"
+    "news, (U)ninstall takes it out again, (R)eset dates the game day today.\n",
+};
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const std::vector<std::string> params(argv + 1, argv + argc);
+    if (int status = platform::answer_help_or_version(SETUP_INFO, params, std::cout, std::cerr);
+        status >= 0)
+        return status;
+    if (!params.empty()) {
+        std::cerr << "velmsetup takes no parameters (try velmsetup --help)\n";
+        return 2;
+    }
+
     platform::LinuxPlatform pc;
     setup::SetupState st(pc.os);
     st.program_dir = platform::executable_dir();
