@@ -42,7 +42,7 @@ void meet_the_child(Door& d, const Child& child) {
     blank(d);
     say(d, "`2  \"Where are your parents?\" you gently ask " + him + ".");
     say(d, "`2  \"They were killed by the `@Morvath`2,\" " + he + " replies.");
-    say(d, "`%  \"My name is `$" + std::string(child.name) + "`%,\" " + he + " `%adds.");
+    say(d, "`%  \"My name is " + std::string(child.name) + ",\" " + he + " `%adds.");
     blank(d);
 }
 

@@ -20,6 +20,8 @@ TEST(LostChild, AManAdoptsABoy) {
     f.draws({{8, GLENN}});
     f.play(event_lost_child, "Y");
     EXPECT_TRUE(f.shows("  \"My name is Glenn,\" he adds."));
+    // The name is told in the colour of the rest of its line.
+    EXPECT_NE(std::string::npos, f.pc.line.sent.find("\"My name is Glenn,\" he "));
     EXPECT_TRUE(f.shows("  You take pity on Glenn and adopt him."));
     EXPECT_TRUE(f.shows("  quickly take him to a friend's house."));
     EXPECT_TRUE(f.shows("  You just GAINED a new Son, Bram!"));
