@@ -66,11 +66,19 @@ std::string mail_rule() {
     return rule + "-";
 }
 
-// The night at the Inn: gains the experience (and the lay point) and
-// returns the scene as the host will show it from the mail file.
-std::vector<std::string> spend_the_night(Door& d, PlayerRecord& p, bool clean_encounter) {
+// The night at the Inn as the host will show it from the mail file, and
+// what it gains the caller.
+struct InnNight {
+    std::vector<std::string> mail;
+    std::int32_t experience = 0;
+    std::int32_t lays = 0;
+};
+
+InnNight spend_the_night(const Door& d, const PlayerRecord& p, bool clean_encounter) {
     const bool clean_mode = d.ses.drop.clean_mode;
-    std::vector<std::string> mail{
+    InnNight night;
+    std::vector<std::string>& mail = night.mail;
+    mail = {
         "`2",
         clean_mode ? "`#     Clean Inn Encounter!" : "`#     Romantic Inn Encounter!",
         mail_rule(),
@@ -96,19 +104,17 @@ std::vector<std::string> spend_the_night(Door& d, PlayerRecord& p, bool clean_en
         mail.push_back("`#  You and `@" + ww(p, 3) + " `#make passionate love for several hours!");
         mail.push_back("");
     }
-    const std::int32_t gain = std::min(
+    night.experience = std::min(
         clamp_change(p.experience, percent_of(p.experience, 0.065), 2000000000, 0, Direction::UP),
         60000);
-    mail.push_back("`$  You `#GAIN `0" + format_number(gain) + " `$Experience points!");
-    p.experience += gain;
+    mail.push_back("`$  You `#GAIN `0" + format_number(night.experience) + " `$Experience points!");
     if (!clean_encounter) {
-        const std::int32_t lay = clamp_change(p.lays, 1, 32000, 0, Direction::UP);
-        p.lays = static_cast<std::int16_t>(p.lays + lay);
+        night.lays = clamp_change(p.lays, 1, 32000, 0, Direction::UP);
         mail.push_back("`$  You `#GAIN `$1 Lay point!");
     }
     mail.push_back("`%   -=-=-=-   -=-=-=   -=-=-=-   -=-=-=- ");
     mail.push_back("");
-    return mail;
+    return night;
 }
 
 void send_mail(Door& d, const std::vector<std::string>& lines) {
@@ -154,7 +160,13 @@ void event_lost_warrior(Door& d) {
         return;
     }
     walk_off_together(d, p);
-    send_mail(d, spend_the_night(d, p, clean_encounter));
+    // The gains are the Inn's: they count only once the scene has reached
+    // the mail file, so a mail file that cannot be written (a run-time
+    // error, which writes the record back) leaves them out.
+    const InnNight night = spend_the_night(d, p, clean_encounter);
+    send_mail(d, night.mail);
+    p.experience += night.experience;
+    p.lays = static_cast<std::int16_t>(p.lays + night.lays);
     // The host may not have started today's news yet: the entry creates it
     // rather than ending the caller's game.
     append_news(d.os, d.ses.config.host_dir, NEWS_FILE,

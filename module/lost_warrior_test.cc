@@ -5,6 +5,7 @@
 #include "module/events.h"
 #include "module/game_ops.h"
 #include "module/testing/events_fixture.h"
+#include "session/exit_hook.h"
 
 namespace module {
 namespace {
@@ -48,6 +49,25 @@ TEST(LostWarrior, AnUnmarriedManWithCleanModeOffSpendsARomanticNight) {
               f.file("LogNow.txt"));
     EXPECT_FALSE(f.has_file("MAIL0.daX"));
     EXPECT_FALSE(f.has_file("LogNow.txX"));
+}
+
+// The mail goes first: when it cannot be written, the run-time error's
+// write-back stores the caller's record without the Inn's experience and
+// lay point, since the scene never reached the Inn.
+TEST(LostWarrior, AMailFileThatCannotBeWrittenGainsNothing) {
+    EventsFixture f;
+    f.pc.files.put(std::string(f.HOST_DIR) + "MAIL0.dat", "");
+    f.pc.files.failing_writes.insert("/VELM/MAIL0.DAT");
+    const std::string stored_before = encode_player(f.stored_player(0));
+    session::install_session_exit_hook(f.door.con, f.door.ses);
+    f.pc.line.send_from_caller("Y       ");
+    const platform::ProgramEnd end =
+        platform::run_program(f.pc.os.runtime, [&] { event_lost_warrior(f.door); });
+    EXPECT_TRUE(end.runtime_error);
+    EXPECT_EQ(101, end.code);
+    EXPECT_EQ(stored_before, encode_player(f.stored_player(0)));
+    EXPECT_EQ(stored_before, encode_player(f.player()));
+    EXPECT_EQ("", f.file("MAIL0.dat"));
 }
 
 TEST(LostWarrior, AWomanWithCleanModeOnChatsAtASmallTable) {
