@@ -244,4 +244,12 @@ std::string executable_dir() {
     return slash == std::string::npos ? "./" : exe.substr(0, slash + 1);
 }
 
+std::string current_dir() {
+    char buf[PATH_MAX];
+    if (!::getcwd(buf, sizeof buf)) return "./";
+    std::string dir(buf);
+    if (dir.back() != '/') dir.push_back('/');
+    return dir;
+}
+
 }  // namespace platform

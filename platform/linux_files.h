@@ -39,5 +39,7 @@ ResolvedPath resolve_path(const std::string& path);
 
 // The directory of the running executable, ending in '/'.
 std::string executable_dir();
+// The current directory, ending in '/'; "./" when it cannot be told.
+std::string current_dir();
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 #include "setup/config_editor.h"
 
 #include <cassert>
+#include <filesystem>
 
 #include "platform/dos_file.h"
 #include "session/lock_file.h"
@@ -37,6 +38,15 @@ void show_config_menu(SetupState& st) {
     setup_write_coded(os, "`0(`%E`0)`!xit without save", LINE_END);
     setup_write_line(os);
     setup_write_coded(os, "`%  Enter Letter/number wanted (Example: S for Save).", LINE_END);
+}
+
+// The directory t (ending in the separator) as an absolute path: a
+// relative one is taken from `base`; "." and ".." steps are resolved.
+std::string absolute_dir(const std::string& base, const std::string& t) {
+    std::string dir = t.front() == DIR_SEPARATOR ? t : base + t;
+    dir = std::filesystem::path(dir).lexically_normal().string();
+    if (dir.empty() || dir.back() != DIR_SEPARATOR) dir.push_back(DIR_SEPARATOR);
+    return dir;
 }
 
 void ask_handle(SetupState& st) {
@@ -93,6 +103,7 @@ std::string ask_host_dir(SetupState& st, const std::string& current) {
         std::string t = setup_read_line(st.os);
         if (t.empty() || t.back() != DIR_SEPARATOR) t.push_back(DIR_SEPARATOR);
         if (t.size() == 1) return current;
+        t = absolute_dir(st.current_dir, t);
         if (session::file_exists(st.os.files, t + "VELM.EXE")) return t;
         setup_write_coded(st.os, "`2That is NOT VELM's dir!  \"VELM.EXE\" not found!", LINE_END);
         setup_more_prompt(st.os);

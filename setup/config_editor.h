@@ -20,8 +20,8 @@ void write_setup_config(SetupState& st);
 void config_editor(SetupState& st);
 
 // Asks for the host game's directory until it holds VELM.EXE. The separator
-// is added when the answer lacks it; an empty answer gives `current` back,
-// unchecked.
+// is added when the answer lacks it, and a relative answer is made absolute
+// from st.current_dir; an empty answer gives `current` back, unchecked.
 std::string ask_host_dir(SetupState& st, const std::string& current);
 
 // Asks for a name: 1 real first, 2 real last, 3 the BBS's, 4 the handle

@@ -38,11 +38,21 @@ TEST(ConfigEditor, WritesTheFiveLinesOfWhatWasEntered) {
          crlf({"C:\\Internet\\Velm\\", "Unknown BBS", "Unknown", "Sysop", ""})},
         {"wrong path asked again", "1/srv/nothing\rx/srv/velm\rS",
          crlf({"/srv/velm/", "Unknown BBS", "Unknown", "Sysop", ""})},
+        // Typed relative to where the setup runs (/srv/glombery/), stored
+        // absolute: the door reads it from its own directory.
+        {"relative path", "1../velm\rS",
+         crlf({"/srv/velm/", "Unknown BBS", "Unknown", "Sysop", ""})},
+        {"relative path with dot steps", "1./../velm/.\rS",
+         crlf({"/srv/velm/", "Unknown BBS", "Unknown", "Sysop", ""})},
+        {"relative path below", "1host\rS",
+         crlf({"/srv/glombery/host/", "Unknown BBS", "Unknown", "Sysop", ""})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetupFixture f;
+        f.st.current_dir = "/srv/glombery/";
         f.put("/srv/velm/VELM.EXE", "");
+        f.put("/srv/glombery/host/VELM.EXE", "");
         f.type(c.keys);
         config_editor(f.st);
         EXPECT_EQ(c.cfg, f.file("GLOMBERY.CFG"));

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
     platform::LinuxPlatform pc;
     setup::SetupState st(pc.os);
     st.program_dir = platform::executable_dir();
+    st.current_dir = platform::current_dir();
     pc.start_local_console();
 
     const platform::ProgramEnd end =

@@ -34,6 +34,10 @@ struct SetupState {
     // The directory of the running program, ending in the separator; the
     // module program is expected beside the setup.
     std::string program_dir;
+    // The directory the setup was started from, ending in the separator: a
+    // host directory typed relative to it is stored as an absolute one, so
+    // that it means the same from the door's directory.
+    std::string current_dir;
     // host_dir, bbs_name and the sysop's names: what GLOMBERY.CFG holds.
     formats::ModuleConfig config;
 };
