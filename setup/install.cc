@@ -7,6 +7,10 @@
 // description by the title's words whatever their colours. The host's list
 // is rewritten through a work file that replaces it in one step, so the
 // host never finds itself without its list.
+//
+// Install writes nothing unless it can finish: it needs a configuration (the
+// door cannot run without one), a host directory that holds VELM.EXE, and
+// no entry of the module in the list yet.
 #include "setup/install.h"
 
 #include <string>
@@ -58,6 +62,44 @@ void append_lines(platform::Files& files, const std::string& path,
     if (size > 0 && platform::read_record(files, path, 1, size - 1) != "\n")
         lines.insert(lines.begin(), std::string());
     platform::append_text(files, path, lines);
+}
+
+bool entry_present(platform::Files& files, const std::string& list) {
+    if (!session::file_exists(files, list)) return false;
+    platform::TextReader r = platform::open_text(files, list);
+    while (!r.eof())
+        if (is_run_line(r.read_line(std::string::npos))) return true;
+    return false;
+}
+
+void refuse(SetupState& st, std::initializer_list<std::string> lines) {
+    setup_write_line(st.os);
+    for (const std::string& line : lines) setup_write_coded(st.os, line, 1);
+    setup_write_line(st.os);
+    setup_more_prompt(st.os);
+}
+
+// False, with the reason on the screen, when install cannot be finished.
+bool ready_to_install(SetupState& st) {
+    if (!read_setup_config(st)) {
+        refuse(st, {"`@There is no GLOMBERY.CFG here yet: nothing was installed.",
+                    "`2Choose `%C`2onfigure first, give VELM's directory and save with `%S`2."});
+        return false;
+    }
+    const std::string& host = st.config.host_dir;
+    if (!session::file_exists(st.os.files, host + HOST_PROGRAM)) {
+        refuse(st, {"`@GLOMBERY.CFG names " + host + " as VELM's directory,",
+                    "`@but VELM.EXE is not there: nothing was installed.",
+                    "`2Choose `%C`2onfigure and give VELM's directory."});
+        return false;
+    }
+    if (entry_present(st.os.files, host + ENTRY_FILE)) {
+        refuse(st, {"`$The Forest Glombery is already in " + host + ENTRY_FILE +
+                        "`$: nothing was added.",
+                    "`2To install it from here instead, choose `%U`2ninstall first."});
+        return false;
+    }
+    return true;
 }
 
 // Asks for the host directory when the configuration does not give it.
@@ -124,7 +166,7 @@ void remove_entry(SetupState& st) {
 
 void install_module(SetupState& st) {
     setup_write_line(st.os);
-    if (!read_setup_config(st) && !take_host_dir_from_sysop(st)) return;
+    if (!ready_to_install(st)) return;
 
     setup_write_line(st.os);
     setup_write_coded(st.os, "  `%Adding Forest Glombery IGM entry lines to 3rdparty.dat ...", LINE_END);

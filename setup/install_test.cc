@@ -42,8 +42,6 @@ TEST(InstallModule, AddsTheEntryAndTheAnnouncement) {
          crlf({"C:\\OTHER\\A.EXE", "Other place", RUN_LINE, DESCRIPTION})},
         {"last line without its end", "C:\\OTHER\\A.EXE\r\nOther place",
          crlf({"C:\\OTHER\\A.EXE", "Other place", RUN_LINE, DESCRIPTION})},
-        {"a second install adds a second entry", crlf({RUN_LINE, DESCRIPTION}),
-         crlf({RUN_LINE, DESCRIPTION, RUN_LINE, DESCRIPTION})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,22 +76,44 @@ TEST(InstallModule, WithoutTheHostNewsSaysSoAndCreatesNone) {
                         "Could not write Announcement that this IGM was installed.\n"));
 }
 
-TEST(InstallModule, WithoutConfigurationAsksForTheHostDirectory) {
-    // Enter keeps the directory already known: nothing is installed.
-    Installation f;
-    f.pc.files.files.erase("GLOMBERY.CFG");
-    f.type("\r");
-    install_module(f.st);
-    EXPECT_FALSE(f.exists("/velm/3RDPARTY.DAT"));
-    EXPECT_FALSE(f.exists("3RDPARTY.DAT"));
-    EXPECT_EQ(crlf({"`2 Old news."}), f.news());
-
-    Installation g;
-    g.pc.files.files.erase("GLOMBERY.CFG");
-    g.type("/velm\rx");
-    install_module(g.st);
-    EXPECT_EQ(crlf({RUN_LINE, DESCRIPTION}), g.list());
-    EXPECT_EQ("/velm/", g.st.config.host_dir);
+// Install writes nothing it cannot finish, and says why.
+TEST(InstallModule, RefusesWhatItCannotFinish) {
+    const struct {
+        const char* name;
+        const char* cfg;            // nullptr: no configuration
+        std::string list_before;    // empty: no list
+        const char* says;
+    } cases[] = {
+        {"no configuration", nullptr, "",
+         "There is no GLOMBERY.CFG here yet: nothing was installed.\n"
+         "Choose Configure first, give VELM's directory and save with S.\n"},
+        {"the configuration's directory is not VELM's", "/srv/empty/", "",
+         "GLOMBERY.CFG names /srv/empty/ as VELM's directory,\n"
+         "but VELM.EXE is not there: nothing was installed.\n"
+         "Choose Configure and give VELM's directory.\n"},
+        {"the default Windows path was saved", "C:\\Internet\\Velm\\", "",
+         "GLOMBERY.CFG names C:\\Internet\\Velm\\ as VELM's directory,\n"},
+        {"already installed", "/velm/", crlf({"A", RUN_LINE, DESCRIPTION}),
+         "The Forest Glombery is already in /velm/3RDPARTY.DAT: nothing was added.\n"
+         "To install it from here instead, choose Uninstall first.\n"},
+        {"installed from elsewhere, entry edited by hand", "/velm/",
+         crlf({"/old/place/glombery.exe *", "The Forest Glombery"}),
+         "is already in /velm/3RDPARTY.DAT: nothing was added.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation f;
+        f.pc.files.files.erase("GLOMBERY.CFG");
+        if (c.cfg) f.put("GLOMBERY.CFG", crlf({c.cfg, "Pine Board", "Ada", "Lane", ""}));
+        if (!c.list_before.empty()) f.put("/velm/3RDPARTY.DAT", c.list_before);
+        const auto before = f.pc.files.files;
+        f.type("x");
+        install_module(f.st);
+        EXPECT_EQ(before, f.pc.files.files);
+        EXPECT_TRUE(f.shows(c.says)) << f.screen();
+        EXPECT_FALSE(f.shows("Installation Finished!"));
+        EXPECT_TRUE(f.shows("<MoRE>"));
+    }
 }
 
 TEST(UninstallModule, TakesOutOnlyTheModulesLines) {
