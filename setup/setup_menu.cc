@@ -27,7 +27,7 @@ constexpr const char* CLOSING_CREDITS[] = {
     "  `2and meet creeks, genies, lost children and the Lost Warrior on the way.",
     "  `2Run this setup again whenever your VELM directory moves;",
     "  `2Uninstall takes the module out of VELM's list of places,",
-    "  `2and Reset starts a fresh game day for every caller.",
+    "  `2and Reset dates the game day today (callers keep their searches left).",
     "  `2Questions and reports are welcome on the support boards.",
     "  `2Enjoy the forest!",
 };

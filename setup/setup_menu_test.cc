@@ -27,6 +27,10 @@ TEST(SetupMain, QuitsWithTheClosingScreenAndCodeZero) {
             << s;
         // Two title lines, ten credit lines, then the closing line.
         EXPECT_EQ(12, std::count(s.begin(), s.end(), '\n')) << s;
+        // What the reset does, as it does it.
+        EXPECT_NE(std::string::npos,
+                  s.find("and Reset dates the game day today (callers keep their searches left)."))
+            << s;
         EXPECT_EQ(14, f.pc.os.screen.cursor_y);
         EXPECT_EQ(0x0F, f.pc.os.screen.attr & 0x0F);
     }
