@@ -76,6 +76,18 @@ TEST(ProgramHelp, EveryProgramAnswersHelpAndVersionAndTouchesNothing) {
     }
 }
 
+// VelmSETUP takes no parameters: one is refused before anything is drawn
+// or written.
+TEST(ProgramHelp, VelmsetupRefusesAParameter) {
+    if (!fs::exists(built_program("velmsetup"))) GTEST_SKIP() << "velmsetup is not built";
+    platform::testing::TempDir dir("glombery-help"), said("glombery-said");
+    Asked a = ask("velmsetup", "reset", dir.path(), said.path());
+    EXPECT_EQ(2, a.status);
+    EXPECT_EQ("", a.out);
+    EXPECT_EQ("velmsetup takes no parameters (try velmsetup --help)\n", a.err);
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
 // The hint after init names velmhost as it was started, so it can be
 // copied as it stands (velmhost is rarely on the PATH; build/ holds it).
 TEST(VelmhostInit, TellsHowToPlayWithTheProgramAsStarted) {
