@@ -1,0 +1,401 @@
+// The sysop console's sockets on Linux; see linux_sysop.h.
+#include "platform/linux_sysop.h"
+
+#include <dirent.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+constexpr char DIR_PREFIX[] = "/tmp/glombery-";
+constexpr int BACKLOG = 8;
+
+std::uint64_t fnv1a(std::string_view s) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (char c : s) {
+        h ^= static_cast<std::uint8_t>(c);
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+bool make_address(const std::string& path, sockaddr_un& addr) {
+    std::memset(&addr, 0, sizeof addr);
+    addr.sun_family = AF_UNIX;
+    if (path.size() >= sizeof addr.sun_path) return false;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    return true;
+}
+
+std::string why(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// The uid of the process at the other end of a connected socket; -1 when
+// the kernel does not say.
+long peer_uid(int fd) {
+    struct ucred cred;
+    socklen_t len = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return -1;
+    return static_cast<long>(cred.uid);
+}
+
+bool peer_allowed(int fd) {
+    long uid = peer_uid(fd);
+    return uid >= 0 && (uid == 0 || static_cast<uid_t>(uid) == ::geteuid());
+}
+
+// Writes a whole frame to a non-blocking socket; false when it cannot go
+// now (full, or gone): a half-sent frame would break the stream.
+bool send_whole(int fd, std::string_view frame) {
+    std::size_t done = 0;
+    while (done < frame.size()) {
+        ssize_t n = ::send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return false;
+    }
+    return true;
+}
+
+// True when something accepts connections at path (a running door).
+bool someone_listens(const sockaddr_un& addr) {
+    int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (probe < 0) return true;   // cannot tell: leave the socket alone
+    int r = ::connect(probe, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    int err = errno;
+    ::close(probe);
+    return r == 0 || (err != ECONNREFUSED && err != ENOENT);
+}
+
+}  // namespace
+
+std::string sysop_socket_dir(uid_t uid) { return DIR_PREFIX + std::to_string(uid); }
+
+std::string sysop_socket_name(std::string_view module_dir, int node) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(fnv1a(module_dir)));
+    return std::string(hex) + "-" + std::to_string(node);
+}
+
+bool sysop_private_dir(const std::string& dir, std::string& problem) {
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        problem = why("cannot make " + dir);
+        return false;
+    }
+    struct stat st;
+    if (::lstat(dir.c_str(), &st) != 0) {
+        problem = why(dir);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        problem = dir + " is not a directory that only this user (uid " +
+                  std::to_string(::geteuid()) + ") can reach; remove it";
+        return false;
+    }
+    return true;
+}
+
+bool terminal_size(int fd, int& cols, int& rows) {
+    struct winsize ws;
+    if (!::isatty(fd) || ::ioctl(fd, TIOCGWINSZ, &ws) != 0) return false;
+    cols = ws.ws_col;
+    rows = ws.ws_row;
+    return true;
+}
+
+std::vector<SysopSocket> sysop_find_sockets(std::string_view module_dir) {
+    std::vector<std::string> dirs{sysop_socket_dir(::geteuid())};
+    if (::geteuid() == 0) {
+        if (DIR* d = ::opendir("/tmp")) {
+            while (dirent* e = ::readdir(d)) {
+                std::string name = e->d_name;
+                std::string full = "/tmp/" + name;
+                if (name.rfind("glombery-", 0) == 0 && full != dirs.front()) dirs.push_back(full);
+            }
+            ::closedir(d);
+        }
+    }
+    const std::string prefix = sysop_socket_name(module_dir, 0);
+    const std::string key = prefix.substr(0, prefix.size() - 1);   // "<hash>-"
+    std::vector<SysopSocket> found;
+    for (const std::string& dir : dirs) {
+        struct stat st;
+        // Only directories private to their owner hold doors' sockets.
+        if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 077) != 0) continue;
+        DIR* d = ::opendir(dir.c_str());
+        if (!d) continue;
+        while (dirent* e = ::readdir(d)) {
+            std::string name = e->d_name;
+            if (name.rfind(key, 0) != 0) continue;
+            std::string rest = name.substr(key.size());
+            if (rest.empty() || rest.size() > 3 ||
+                !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                continue;
+            found.push_back({std::stoi(rest), dir + "/" + name});
+        }
+        ::closedir(d);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const SysopSocket& a, const SysopSocket& b) { return a.node < b.node; });
+    return found;
+}
+
+bool LinuxSysopEndpoint::open(const std::string& socket_path, std::string& problem) {
+    if (is_open()) return true;
+    sockaddr_un addr;
+    if (!make_address(socket_path, addr)) {
+        problem = socket_path + ": the name is too long for a socket";
+        return false;
+    }
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        problem = why("socket");
+        return false;
+    }
+    auto fail = [&](const std::string& reason) {
+        problem = reason;
+        ::close(fd);
+        return false;
+    };
+    auto bind_it = [&] { return ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0; };
+    if (!bind_it()) {
+        if (errno != EADDRINUSE) return fail(why("cannot make " + socket_path));
+        if (someone_listens(addr))
+            return fail(socket_path + " is held by a door that is still running on this node");
+        // Left by a door that was killed: take it over.
+        ::unlink(socket_path.c_str());
+        if (!bind_it()) return fail(why("cannot make " + socket_path));
+    }
+    struct stat st;
+    if (::listen(fd, BACKLOG) != 0 || ::lstat(socket_path.c_str(), &st) != 0)
+        return fail(why("cannot listen on " + socket_path));
+    ::chmod(socket_path.c_str(), 0600);
+    listen_fd = fd;
+    path = socket_path;
+    path_dev = st.st_dev;
+    path_ino = st.st_ino;
+    return true;
+}
+
+void LinuxSysopEndpoint::close() {
+    for (Connection& c : connections) {
+        send_whole(c.fd, sysop_frame(SysopType::BYE, encode_bye(SysopBye::ENDED, "")));
+        ::close(c.fd);
+    }
+    connections.clear();
+    arrived.clear();
+    watcher = -1;
+    if (listen_fd < 0) return;
+    ::close(listen_fd);
+    listen_fd = -1;
+    // Only our own socket: never one another door has put there since.
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && st.st_dev == path_dev && st.st_ino == path_ino)
+        ::unlink(path.c_str());
+}
+
+int LinuxSysopEndpoint::poll_fds(struct pollfd* fds) {
+    if (listen_fd < 0) return 0;
+    int n = 0;
+    fds[n++] = {listen_fd, POLLIN, 0};
+    for (const Connection& c : connections) fds[n++] = {c.fd, POLLIN, 0};
+    return n;
+}
+
+void LinuxSysopEndpoint::pump(const struct pollfd* fds, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (fds[i].revents == 0) continue;
+        if (fds[i].fd == listen_fd) {
+            accept_one();
+            continue;
+        }
+        for (std::size_t k = 0; k < connections.size(); ++k) {
+            if (connections[k].fd == fds[i].fd) {
+                read_from(k);
+                break;
+            }
+        }
+    }
+}
+
+void LinuxSysopEndpoint::accept_one() {
+    int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    if (!peer_allowed(fd)) {
+        send_whole(fd, sysop_frame(SysopType::BYE,
+                                   encode_bye(SysopBye::REFUSED,
+                                              "Only the door's user (uid " + std::to_string(::geteuid()) +
+                                                  ") or root may use this node's console.")));
+        ::close(fd);
+        return;
+    }
+    if (connections.size() >= MAX_CONNECTIONS) {
+        send_whole(fd, sysop_frame(SysopType::BYE,
+                                   encode_bye(SysopBye::BUSY, "The door has too many connections; try again.")));
+        ::close(fd);
+        return;
+    }
+    connections.push_back({next_peer++, fd, {}});
+}
+
+void LinuxSysopEndpoint::read_from(std::size_t i) {
+    Connection& c = connections[i];
+    char buf[16384];
+    ssize_t n = ::read(c.fd, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (n <= 0) {
+        lose(i, true);
+        return;
+    }
+    c.in.append(buf, static_cast<std::size_t>(n));
+    for (;;) {
+        SysopIncoming msg;
+        msg.peer = c.peer;
+        SysopTake t = sysop_take(c.in, msg.message);
+        if (t == SysopTake::NONE) return;
+        if (t == SysopTake::BROKEN) {
+            send_whole(c.fd, sysop_frame(SysopType::BYE,
+                                         encode_bye(SysopBye::BROKEN, "Not a sysop console's message.")));
+            lose(i, true);
+            return;
+        }
+        arrived.push_back(std::move(msg));
+    }
+}
+
+void LinuxSysopEndpoint::lose(std::size_t i, bool report) {
+    int peer = connections[i].peer;
+    ::close(connections[i].fd);
+    connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
+    if (watcher == peer) {
+        watcher = -1;
+        shown_valid = false;
+    }
+    if (!report) return;
+    SysopIncoming gone;
+    gone.peer = peer;
+    gone.gone = true;
+    arrived.push_back(std::move(gone));
+}
+
+bool LinuxSysopEndpoint::take(SysopIncoming& in) {
+    if (arrived.empty()) return false;
+    in = std::move(arrived.front());
+    arrived.pop_front();
+    return true;
+}
+
+void LinuxSysopEndpoint::send(int peer, std::string_view frame) {
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+        if (connections[i].peer != peer) continue;
+        if (send_whole(connections[i].fd, frame))
+            ++frames_sent;
+        else
+            lose(i, true);   // a console that does not read is let go
+        return;
+    }
+}
+
+void LinuxSysopEndpoint::drop(int peer) {
+    for (std::size_t i = 0; i < connections.size(); ++i)
+        if (connections[i].peer == peer) return lose(i, false);
+}
+
+bool LinuxSysopClient::connect(const std::string& socket_path, std::string& problem) {
+    close();
+    sockaddr_un addr;
+    if (!make_address(socket_path, addr)) {
+        problem = socket_path + ": the name is too long for a socket";
+        return false;
+    }
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        problem = why("socket");
+        return false;
+    }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        problem = errno == ECONNREFUSED || errno == ENOENT ? std::string("no door is running there")
+                                                           : why(socket_path);
+        close();
+        return false;
+    }
+    long uid = peer_uid(fd);
+    if (uid < 0 || (::geteuid() != 0 && static_cast<uid_t>(uid) != ::geteuid())) {
+        problem = socket_path + " does not belong to a door of this user";
+        close();
+        return false;
+    }
+    open = true;
+    return true;
+}
+
+void LinuxSysopClient::close() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    open = false;
+    in.clear();
+}
+
+bool LinuxSysopClient::send(std::string_view frame) {
+    if (!open) return false;
+    std::size_t done = 0;
+    while (done < frame.size()) {
+        ssize_t n = ::send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        // The door has closed; what it said before is still to be read.
+        return false;
+    }
+    return true;
+}
+
+bool LinuxSysopClient::pump(short revents) {
+    if (!open) return false;
+    if (!(revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) return true;
+    char buf[16384];
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+    if (n <= 0) {
+        open = false;
+        return false;
+    }
+    in.append(buf, static_cast<std::size_t>(n));
+    return true;
+}
+
+SysopTake LinuxSysopClient::wait_message(SysopMessage& message, int timeout_ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+    for (;;) {
+        SysopTake t = sysop_take(in, message);
+        if (t != SysopTake::NONE || !open) return t;
+        int left = -1;
+        if (timeout_ms >= 0) {
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            if (ms <= 0) return SysopTake::NONE;
+            left = static_cast<int>(ms);
+        }
+        struct pollfd p{fd, POLLIN, 0};
+        int r = ::poll(&p, 1, left);
+        if (r < 0 && errno != EINTR) return SysopTake::NONE;
+        if (r > 0 && !pump(p.revents)) return sysop_take(in, message);
+    }
+}
+
+}  // namespace platform
