@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
 
@@ -23,6 +24,10 @@ struct Keyboard {
     // (on the next call) by the scan code of an extended key. Called only
     // when key_pressed() is true.
     virtual std::uint8_t read_key() = 0;
+    // Keystrokes typed on an attached sysop console, as the BIOS gives
+    // them (0 and a scan code for an extended key): they join the local
+    // keys, behind those already waiting.
+    virtual void feed(std::string_view bios_keys) = 0;
 };
 
 }  // namespace platform

@@ -74,6 +74,9 @@ struct LinuxKeyboard final : Keyboard {
         return !parser.keys.empty() && (!shown_on || shown_on->fits());
     }
     std::uint8_t read_key() override;
+    void feed(std::string_view bios_keys) override {
+        for (char c : bios_keys) parser.keys.push_back(static_cast<std::uint8_t>(c));
+    }
 
     int fd;
     Clock& clock;

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "platform/linux_files.h"
 #include "platform/linux_signals.h"
 
 namespace platform {
@@ -29,7 +30,21 @@ void LinuxPlatform::start_remote_line() {
         display.log = -1;
 }
 
+bool LinuxPlatform::open_sysop_endpoint(int node, std::string& problem) {
+    const std::string dir = sysop_socket_dir(::geteuid());
+    if (!sysop_private_dir(dir, problem)) return false;
+    if (!sysop.open(dir + "/" + sysop_socket_name(executable_dir(), node), problem)) return false;
+    os.sysop = &sysop;
+    waiter.sysop = &sysop;
+    return true;
+}
+
 void LinuxPlatform::restore() {
+    // The sysop has been sent the last screen (the farewell) by the final
+    // flush; now it learns that the door has ended.
+    sysop.close();
+    os.sysop = nullptr;
+    waiter.sysop = nullptr;
     line.stop();
     display.stop();
     keyboard.stop();

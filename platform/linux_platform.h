@@ -11,10 +11,13 @@
 // on destruction, at process exit and on a fatal signal.
 #pragma once
 
+#include <string>
+
 #include "platform/linux_clock.h"
 #include "platform/linux_files.h"
 #include "platform/linux_keyboard.h"
 #include "platform/linux_line.h"
+#include "platform/linux_sysop.h"
 #include "platform/linux_terminal.h"
 #include "platform/linux_waiter.h"
 #include "platform/random.h"
@@ -39,7 +42,12 @@ struct LinuxPlatform {
     // A remote session: the caller's line on standard input and output.
     // Plain lines stay off standard error when that is the caller's terminal.
     void start_remote_line();
-    // Hands out what is gathered and gives the terminal back; idempotent.
+    // Opens the endpoint glombery-sysop attaches to, for this node of the
+    // module directory the program runs from (see linux_sysop.h); false
+    // with the reason when there can be none.
+    bool open_sysop_endpoint(int node, std::string& problem);
+    // Hands out what is gathered, tells an attached sysop console the door
+    // has ended, and gives the terminal back; idempotent.
     void restore();
 
     LinuxFiles files;
@@ -49,6 +57,7 @@ struct LinuxPlatform {
     LinuxLine line{0, 1};
     LinuxDisplay display{1, 2};
     LinuxWaiter waiter{keyboard, line, display};
+    LinuxSysopEndpoint sysop;
     Services os{files, clock, random, keyboard, line, waiter, display, {}, {}};
 };
 

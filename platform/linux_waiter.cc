@@ -9,7 +9,7 @@
 namespace platform {
 
 void LinuxWaiter::wait_input(int timeout_ms) {
-    struct pollfd fds[3];
+    struct pollfd fds[3 + 1 + LinuxSysopEndpoint::MAX_CONNECTIONS];
     int n = 0, kb = -1, ln = -1, wk = -1;
     if (signals_wake_fd() >= 0) {
         wk = n;
@@ -23,15 +23,19 @@ void LinuxWaiter::wait_input(int timeout_ms) {
         ln = n;
         fds[n++] = {line.in_fd, POLLIN, 0};
     }
+    const int sp = n;
+    if (sysop) n += sysop->poll_fds(fds + n);
     int limit = keyboard.wait_limit_ms();
-    if (timeout_ms < 0) timeout_ms = 0;
-    // Input already brought in is not waited for again.
-    if ((keyboard.active && keyboard.key_pressed()) || (line.active && line.available() > 0))
+    if (timeout_ms < 0) timeout_ms = NO_LIMIT;
+    // Input already brought in is not waited for again (keys from a sysop
+    // console wait in the keyboard in a remote session too).
+    if (keyboard.key_pressed() || (line.active && line.available() > 0) ||
+        (sysop && !sysop->arrived.empty()))
         timeout_ms = 0;
-    if (limit >= 0 && limit < timeout_ms) timeout_ms = limit;
+    if (limit >= 0 && (timeout_ms == NO_LIMIT || limit < timeout_ms)) timeout_ms = limit;
     // Before a wait the caller sees everything sent so far; a mere look
     // (a key test between two pieces of a screen) leaves it gathered.
-    if (timeout_ms > 0) line.flush();
+    if (timeout_ms != 0) line.flush();
 
     ++polls;
     if (::poll(fds, static_cast<nfds_t>(n), timeout_ms) < 0)
@@ -39,6 +43,7 @@ void LinuxWaiter::wait_input(int timeout_ms) {
 
     keyboard.pump(kb >= 0 ? fds[kb].revents : 0);
     if (ln >= 0) line.pump(fds[ln].revents);
+    if (sysop) sysop->pump(fds + sp, n - sp);
 
     SignalEvents ev = signals_take(wk >= 0 && fds[wk].revents != 0);
     if (ev.resize) display.invalidate();

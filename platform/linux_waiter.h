@@ -1,6 +1,7 @@
 // Where the programs idle on Linux: one poll on the local keyboard (in a
-// local session), the caller's line (in a remote one) and the signal
-// self-pipe, then what arrived is brought into the keyboard and line.
+// local session), the caller's line (in a remote one), the sysop console's
+// endpoint (once the door has opened it) and the signal self-pipe, then
+// what arrived is brought into the keyboard, the line and the endpoint.
 //
 // Signals are acted on here, never in the handler: SIGTERM and SIGINT, a
 // SIGHUP when no caller's line is in use (the sysop's terminal went away)
@@ -15,6 +16,7 @@
 #include "platform/clock.h"
 #include "platform/linux_keyboard.h"
 #include "platform/linux_line.h"
+#include "platform/linux_sysop.h"
 #include "platform/linux_terminal.h"
 #include "platform/waiter.h"
 
@@ -30,6 +32,7 @@ struct LinuxWaiter final : Waiter {
     LinuxKeyboard& keyboard;
     LinuxLine& line;
     LinuxDisplay& display;
+    LinuxSysopEndpoint* sysop = nullptr;
     bool keyboard_end_reported = false;
     unsigned polls = 0;             // poll calls made (tests, benchmarks)
 };

@@ -6,6 +6,7 @@ namespace platform {
 void flush_output(Services& os) {
     os.line.flush();
     os.display.present(os.screen);
+    if (os.sysop) sysop_present(*os.sysop, os.screen);
 }
 
 void delay_ms(Services& os, int ms) {

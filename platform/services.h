@@ -9,6 +9,7 @@
 #include "platform/line.h"
 #include "platform/random.h"
 #include "platform/runtime.h"
+#include "platform/sysop_endpoint.h"
 #include "platform/text_screen.h"
 #include "platform/waiter.h"
 
@@ -24,10 +25,13 @@ struct Services {
     Display& display;
     TextScreen screen;      // the local console model
     Runtime runtime;        // program end and the exit procedure
+    // The door's endpoint for glombery-sysop; none (null) before the door
+    // knows its node, in velmsetup and in most tests.
+    SysopEndpoint* sysop = nullptr;
 };
 
 // Hands out what is gathered: the caller's bytes, and the local console to
-// its terminal. Called before every wait and at the program's end, so the
+// its terminal and to an attached sysop console. Called before every wait and at the program's end, so the
 // caller and the sysop see each byte when the design sends it.
 void flush_output(Services& os);
 // Waits ms milliseconds, output handed out first.

@@ -19,6 +19,7 @@ struct FakeKeyboard final : Keyboard {
         keys.push_back(0);
         keys.push_back(scan);
     }
+    void feed(std::string_view bios_keys) override { type(bios_keys); }
     bool key_pressed() override { return !keys.empty(); }
     std::uint8_t read_key() override {
         if (keys.empty()) return 0;

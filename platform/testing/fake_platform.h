@@ -37,12 +37,18 @@ struct FakeWaiter final : Waiter {
     FakeClock& clock;
     int calls = 0;
     int blocking_calls = 0;
+    int last_timeout_ms = 0;        // as asked for, NO_LIMIT included
     std::int64_t waited_ms = 0;
     std::int64_t limit_ms = 24LL * 3600 * 1000;
+    static constexpr int NO_LIMIT_STANDS_FOR_MS = 60 * 1000;
 
     explicit FakeWaiter(FakeClock& c) : clock(c) {}
     void wait_input(int timeout_ms) override {
         ++calls;
+        last_timeout_ms = timeout_ms;
+        // A wait without a limit lasts until input comes; here it stands for
+        // a minute of fake time, so a test waiting for nothing still stalls.
+        if (timeout_ms == NO_LIMIT) timeout_ms = NO_LIMIT_STANDS_FOR_MS;
         if (timeout_ms > 0) {
             ++blocking_calls;
             clock.advance(timeout_ms);
