@@ -4,13 +4,23 @@
 //
 // The busy passes make no system call; every 100th idle pass gives the
 // processor away. Of the ten releases between two status refreshes (one
-// per 1001 passes) the first blocks until input comes or the clock reaches
-// its next second, and the other nine only look: a waiting door wakes
-// about once a second, and each time the status row has a new second to
-// show. Every wake-up costs far more than the passes around it.
+// per 1001 passes) the first blocks and the other nine only look. The
+// block lasts until input comes (from the caller, the local keyboard or a
+// sysop console), a sysop console connects, a signal arrives, or the next
+// moment the status row could show something new:
+//   - a local door, or one a sysop console watches: the clock's next
+//     second, so the status row's count-down ticks;
+//   - a remote door nobody watches: the next whole minute of the call,
+//     when the minutes left change and the time limit may act (the node
+//     listing's minutes stay right);
+//   - with the status line off nothing is refreshed and no limit is
+//     enforced: only input ends the block.
+// Every wake-up costs far more than the passes around it; an unwatched
+// door wakes once a minute.
 #include <cstdint>
 
 #include "console/console.h"
+#include "console/sysop_console.h"
 #include "platform/keyboard.h"
 
 namespace console {
@@ -22,8 +32,12 @@ constexpr int PAST_THE_SECOND_MS = 5;
 // How long the release of this pass may block.
 int idle_ms_for_pass(Console& c) {
     if (c.door.wait_counter % 1000 != 99) return 0;
+    if (!c.door.status_line_on) return platform::Waiter::NO_LIMIT;
     platform::DosTime t = c.os.clock.time_of_day();
-    return (100 - t.hundredths) * 10 + PAST_THE_SECOND_MS;
+    const int to_next_second = (100 - t.hundredths) * 10 + PAST_THE_SECOND_MS;
+    if (c.door.local_mode || sysop_watching(c)) return to_next_second;
+    Elapsed e = elapsed_time(c, t.hour, t.minute, t.second);
+    return (59 - e.seconds) * 1000 + to_next_second;
 }
 
 struct ExtendedKey { std::uint8_t scan; std::uint8_t key; };
@@ -86,7 +100,10 @@ void wait_key(Console& c, std::uint8_t& key) {
             d.key_from_remote = false;
         }
         bool done = key != 0;
-        if (!done && d.wait_counter % 100 == 99) platform::release_time_slice(c.os, idle_ms_for_pass(c));
+        if (!done && d.wait_counter % 100 == 99) {
+            platform::release_time_slice(c.os, idle_ms_for_pass(c));
+            serve_sysop(c);
+        }
         d.wait_counter = static_cast<std::int16_t>(static_cast<std::uint16_t>(d.wait_counter) + 1);
         if (d.status_line_on) {
             if (d.wait_counter == 1)
@@ -109,6 +126,7 @@ std::uint8_t read_key(Console& c) {
 bool key_waiting(Console& c) {
     // Bring in what has arrived since the last wait; a look, not a wait.
     c.os.waiter.wait_input(0);
+    serve_sysop(c);
     return (!c.door.local_mode && comm::port_ready(c.port)) || c.os.keyboard.key_pressed();
 }
 

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "console/testing/console_fixture.h"
 #include "platform/keyboard.h"
+#include "platform/testing/fake_sysop_endpoint.h"
 
 namespace console {
 namespace {
@@ -83,20 +84,77 @@ TEST(WaitKey, LocalCallNeverTouchesThePort) {
     EXPECT_FALSE(key_waiting(f.con));
 }
 
-// A key wait with nothing coming wakes once a second: of the ten releases
-// between two status refreshes one blocks, until just past the clock's next
-// second, and the others only look; the status clock ticks every second.
-TEST(WaitKey, IdlesAndKeepsTheStatusClockGoing) {
+// A key wait with nothing coming, on a screen someone sees (the local
+// console, or a remote call a sysop console watches), wakes once a second:
+// of the ten releases between two status refreshes one blocks, until just
+// past the clock's next second, and the others only look; the status clock
+// ticks every second.
+TEST(WaitKey, IdlesAndKeepsTheStatusClockGoingWhereItIsSeen) {
+    for (bool local : {true, false}) {
+        SCOPED_TRACE(local ? "local" : "remote, watched");
+        ConsoleFixture f(local);
+        platform::testing::FakeSysopEndpoint ep;
+        if (!local) {
+            f.os.sysop = &ep;
+            ep.watcher = 1;
+        }
+        f.pc.waiter.limit_ms = 5000;
+        platform::ProgramEnd end = f.run([&] { read_key(f.con); });
+        EXPECT_EQ(platform::testing::STALLED, end.code);
+        // Blocks end at 1.005, 2.010, 3.005, 4.010 and 5.005 s; the fifth
+        // passes the waiter's limit before the next refresh.
+        EXPECT_EQ(5, f.pc.waiter.blocking_calls);
+        EXPECT_EQ(5 + 4 * 9, f.pc.waiter.calls);
+        EXPECT_EQ(5005, f.pc.waiter.waited_ms);
+        EXPECT_EQ("29:56", f.row(25).substr(73));
+        if (!local) {
+            EXPECT_EQ(5u, ep.of_type(1, platform::SysopType::SCREEN).size());
+        }
+    }
+}
+
+// A remote call nobody watches wakes once a minute, when the minutes left
+// change: the time limit still ends the call at its minute.
+TEST(WaitKey, UnwatchedRemoteWaitWakesOnlyWhenTheMinutesChange) {
     ConsoleFixture f;
-    f.pc.waiter.limit_ms = 5000;
+    f.con.door.minutes_at_start = 3;
+    platform::ProgramEnd end = f.run([&] { read_key(f.con); });
+    EXPECT_EQ(0, end.code);
+    // Blocks end at 1:00.005, 2:00.010 and 3:00.005; the refresh after the
+    // third finds the time up.
+    EXPECT_EQ(3, f.pc.waiter.blocking_calls);
+    EXPECT_EQ(180005, f.pc.waiter.waited_ms);
+}
+
+// A sysop console attaching wakes the unwatched wait (the endpoint is
+// polled); from then on the status row ticks each second for the sysop.
+TEST(WaitKey, AnAttachingSysopMakesTheWaitTickEachSecond) {
+    ConsoleFixture f;
+    platform::testing::FakeSysopEndpoint ep;
+    f.os.sysop = &ep;
+    f.pc.later([&] { ep.hello(1, platform::SysopPurpose::ATTACH); });
+    f.pc.waiter.limit_ms = 65000;
     platform::ProgramEnd end = f.run([&] { read_key(f.con); });
     EXPECT_EQ(platform::testing::STALLED, end.code);
-    // Blocks end at 1.005, 2.010, 3.005, 4.010 and 5.005 s; the fifth
-    // passes the waiter's limit before the next refresh.
-    EXPECT_EQ(5, f.pc.waiter.blocking_calls);
-    EXPECT_EQ(5 + 4 * 9, f.pc.waiter.calls);
-    EXPECT_EQ(5005, f.pc.waiter.waited_ms);
-    EXPECT_EQ("29:56", f.row(25).substr(73));
+    EXPECT_EQ(1, ep.watcher);
+    // One block of a minute (the attach arriving at its end stands for
+    // the wake-up), then blocks of a second each.
+    EXPECT_EQ(1 + 5, f.pc.waiter.blocking_calls);
+    EXPECT_EQ("28:56", f.row(25).substr(73));
+}
+
+// With the status line off nothing is refreshed and no time limit acts:
+// the wait blocks until input comes, however long.
+TEST(WaitKey, WithTheStatusLineOffTheWaitHasNoLimit) {
+    for (bool local : {true, false}) {
+        SCOPED_TRACE(local);
+        ConsoleFixture f(local);
+        f.con.door.status_line_on = false;
+        f.pc.later([&] { f.sysop_types("k"); });
+        EXPECT_EQ('k', read_key(f.con));
+        EXPECT_EQ(1, f.pc.waiter.blocking_calls);
+        EXPECT_EQ(platform::Waiter::NO_LIMIT, f.pc.waiter.last_timeout_ms);
+    }
 }
 
 TEST(WaitKey, WithTheStatusLineOffNeitherDrawsNorEnforces) {
