@@ -1,0 +1,290 @@
+// glombery-sysop: the listing and the attached console; see sysop.h.
+#include "sysop/sysop.h"
+
+#include <poll.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/linux_clock.h"
+#include "platform/linux_keyboard.h"
+#include "platform/linux_signals.h"
+#include "platform/linux_sysop.h"
+#include "platform/linux_terminal.h"
+#include "platform/sysop_wire.h"
+
+namespace sysop {
+
+namespace {
+
+using platform::SysopBye;
+using platform::SysopMessage;
+using platform::SysopTake;
+using platform::SysopType;
+
+constexpr int LIST_ANSWER_MS = 2000;
+// A door answers from its key wait; start-up and the end's pauses may hold
+// it up to a few seconds.
+constexpr int ATTACH_ANSWER_MS = 10000;
+constexpr char PROGRAM[] = "glombery-sysop: ";
+
+std::string hello(platform::SysopPurpose purpose) {
+    return platform::sysop_frame(SysopType::HELLO, std::string(1, static_cast<char>(purpose)));
+}
+
+std::string other_version(int node, int version) {
+    return "node " + std::to_string(node) + "'s door is of another version (its messages are version " +
+           std::to_string(version) + ", this console's " + std::to_string(platform::SYSOP_WIRE_VERSION) +
+           "); use the glombery-sysop installed with that door.";
+}
+
+// The line of one node in the listing.
+std::string listing_line(const platform::SysopStatus& s) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "%4d  %-30.30s  %-6s  %5d  %s", s.node, s.caller.c_str(),
+                  s.local ? "local" : "remote", s.minutes_left, s.attached ? "attached" : "-");
+    return buf;
+}
+
+std::string ask_status(const platform::SysopSocket& sock) {
+    platform::LinuxSysopClient client;
+    std::string problem;
+    if (!client.connect(sock.path, problem)) return {};    // a door that has gone
+    char head[16];
+    std::snprintf(head, sizeof head, "%4d  ", sock.node);
+    if (!client.send(hello(platform::SysopPurpose::LIST))) return {};
+    SysopMessage m;
+    if (client.wait_message(m, LIST_ANSWER_MS) != SysopTake::MESSAGE)
+        return std::string(head) + "(the door did not answer)";
+    if (m.version != platform::SYSOP_WIRE_VERSION)
+        return std::string(head) + "(a door of another version: " + std::to_string(m.version) + ")";
+    platform::SysopStatus s;
+    if (m.type == SysopType::STATUS && platform::decode_status(m.payload, s)) return listing_line(s);
+    SysopBye reason;
+    std::string text;
+    if (m.type == SysopType::BYE && platform::decode_bye(m.payload, reason, text))
+        return std::string(head) + "(" + (text.empty() ? "the door is ending" : text) + ")";
+    return std::string(head) + "(an answer this console does not know)";
+}
+
+void usage(std::ostream& out) {
+    out << "Usage: glombery-sysop [NODE]\n"
+           "  without NODE: list the nodes with a live door in this module directory\n"
+           "  NODE: attach to that node's door (Ctrl-] detaches; the call goes on)\n";
+}
+
+// The attached console: keys in, screens out, until one side ends it.
+struct Attached {
+    Attached(int node_, platform::LinuxSysopClient& client_) : node(node_), client(client_) {}
+    int node;
+    platform::LinuxSysopClient& client;
+    platform::LinuxClock clock;
+    platform::LinuxKeyboard keyboard{0, clock};
+    platform::LinuxDisplay display{1, 2};
+    platform::TextScreen screen;
+    bool have_screen = false;
+    std::string hint;
+    int rows = 0;
+
+    enum class End { NONE, DETACHED, DOOR_ENDED, DOOR_SAID, LOST, TERMINAL_GONE, SIGNALLED };
+    End end = End::NONE;
+    std::string said;
+
+    // Keys typed since the last pass, as the BIOS gives them; Ctrl-] ends.
+    void send_keys() {
+        std::string keys;
+        while (keyboard.key_pressed() && end == End::NONE) {
+            std::uint8_t k = keyboard.read_key();
+            if (k == 0) {
+                keys.push_back('\0');
+                keys.push_back(static_cast<char>(keyboard.read_key()));
+            } else if (k == DETACH_KEY) {
+                end = End::DETACHED;
+            } else {
+                keys.push_back(static_cast<char>(k));
+            }
+        }
+        if (!keys.empty()) client.send(platform::sysop_frame(SysopType::KEYS, keys));
+        if (end == End::DETACHED) client.send(platform::sysop_frame(SysopType::DETACH));
+    }
+
+    void show() {
+        if (!have_screen) return;
+        const bool full = !display.shown.valid;
+        display.present(screen);
+        // Below the door's 80x25, where the terminal has room: the way out.
+        if (full && rows > platform::TextScreen::ROWS && display.drawn()) {
+            std::string line = "\x1b" "7\x1b[26;1H\x1b[0m" + hint + "\x1b[K\x1b" "8";
+            platform::write_all_fd(1, line);
+            display.shown.sgr_attr = -1;
+        }
+    }
+
+    void take_messages() {
+        SysopMessage m;
+        SysopTake t;
+        while (end == End::NONE && (t = platform::sysop_take(client.in, m)) == SysopTake::MESSAGE) {
+            if (m.version != platform::SYSOP_WIRE_VERSION) {
+                end = End::DOOR_SAID;
+                said = other_version(node, m.version);
+                return;
+            }
+            if (m.type == SysopType::SCREEN && platform::decode_screen(m.payload, screen)) {
+                have_screen = true;
+                continue;
+            }
+            SysopBye reason;
+            std::string text;
+            if (m.type == SysopType::BYE && platform::decode_bye(m.payload, reason, text)) {
+                end = reason == SysopBye::ENDED ? End::DOOR_ENDED : End::DOOR_SAID;
+                said = text;
+            }
+        }
+        if (end == End::NONE && t == SysopTake::BROKEN) {
+            end = End::DOOR_SAID;
+            said = "node " + std::to_string(node) + "'s door sent something that is not a sysop console's message.";
+        }
+    }
+
+    void loop() {
+        while (end == End::NONE) {
+            struct pollfd fds[3];
+            int n = 0;
+            const int wake = platform::signals_wake_fd();
+            fds[n++] = {client.fd, POLLIN, 0};
+            fds[n++] = {keyboard.fd, POLLIN, 0};
+            if (wake >= 0) fds[n++] = {wake, POLLIN, 0};
+            ::poll(fds, static_cast<nfds_t>(n), keyboard.wait_limit_ms());
+            if (!client.pump(fds[0].revents)) end = End::LOST;
+            take_messages();
+            keyboard.pump(fds[1].revents);
+            if (keyboard.ended && end == End::NONE) end = End::TERMINAL_GONE;
+            if (end == End::NONE) send_keys();
+            platform::SignalEvents ev = platform::signals_take(wake >= 0 && fds[2].revents != 0);
+            if (ev.resize) display.invalidate();
+            if ((ev.end || ev.hangup) && end == End::NONE) {
+                client.send(platform::sysop_frame(SysopType::DETACH));
+                end = End::SIGNALLED;
+            }
+            show();
+        }
+    }
+};
+
+}  // namespace
+
+int list_nodes(std::string_view module_dir, std::ostream& out, std::ostream&) {
+    std::vector<std::string> lines;
+    for (const platform::SysopSocket& sock : platform::sysop_find_sockets(module_dir)) {
+        std::string line = ask_status(sock);
+        if (!line.empty()) lines.push_back(line);
+    }
+    if (lines.empty()) {
+        out << "No door is running in " << module_dir << ".\n";
+        return EXIT_OK;
+    }
+    out << "Node  Caller                          Call     Left  Sysop\n";
+    for (const std::string& line : lines) out << line << "\n";
+    return EXIT_OK;
+}
+
+int attach_node(std::string_view module_dir, int node, std::ostream& out, std::ostream& err) {
+    const std::string n = std::to_string(node);
+    int cols = 0, rows = 0;
+    if (!platform::terminal_size(0, cols, rows) || !platform::terminal_size(1, cols, rows)) {
+        err << PROGRAM << "attaching needs a terminal on standard input and output.\n";
+        return EXIT_USAGE;
+    }
+    if (cols < platform::TextScreen::COLS || rows < platform::TextScreen::ROWS) {
+        err << PROGRAM << "node " << n << "'s screen needs a terminal of at least 80x25; this one is "
+            << cols << "x" << rows << ".\n";
+        return EXIT_FAILED;
+    }
+    std::string path;
+    for (const platform::SysopSocket& sock : platform::sysop_find_sockets(module_dir))
+        if (sock.node == node) path = sock.path;
+    platform::LinuxSysopClient client;
+    std::string problem;
+    if (path.empty() || !client.connect(path, problem)) {
+        err << PROGRAM << "no door is running on node " << n << " in " << module_dir << ".\n";
+        return EXIT_FAILED;
+    }
+    client.send(hello(platform::SysopPurpose::ATTACH));
+    SysopMessage m;
+    SysopTake t = client.wait_message(m, ATTACH_ANSWER_MS);
+    if (t != SysopTake::MESSAGE) {
+        err << PROGRAM << "node " << n << "'s door " << (client.open ? "did not answer." : "has gone.") << "\n";
+        return EXIT_FAILED;
+    }
+    if (m.version != platform::SYSOP_WIRE_VERSION) {
+        err << PROGRAM << other_version(node, m.version) << "\n";
+        return EXIT_FAILED;
+    }
+    SysopBye reason;
+    std::string text;
+    if (m.type == SysopType::BYE && platform::decode_bye(m.payload, reason, text)) {
+        err << PROGRAM << (text.empty() ? "node " + n + "'s door is ending." : text) << "\n";
+        return EXIT_FAILED;
+    }
+    if (m.type != SysopType::ATTACHED) {
+        err << PROGRAM << "node " << n << "'s door answered with something this console does not know.\n";
+        return EXIT_FAILED;
+    }
+
+    const std::string hint = "glombery-sysop: node " + n + ". Ctrl-] detaches; the call goes on.";
+    out << hint << std::endl;
+    platform::signals_install();
+    Attached a(node, client);
+    a.hint = hint;
+    a.rows = rows;
+    a.keyboard.start();
+    a.display.start();
+    a.take_messages();
+    a.show();
+    a.loop();
+    a.display.stop();
+    a.keyboard.stop();
+
+    switch (a.end) {
+    case Attached::End::DETACHED:
+    case Attached::End::SIGNALLED:
+        out << PROGRAM << "detached from node " << n << "; the call goes on.\n";
+        return EXIT_OK;
+    case Attached::End::DOOR_ENDED:
+        out << PROGRAM << "node " << n << "'s door has ended.\n";
+        return EXIT_OK;
+    case Attached::End::DOOR_SAID:
+        err << PROGRAM << a.said << "\n";
+        return EXIT_FAILED;
+    case Attached::End::LOST:
+        err << PROGRAM << "the connection to node " << n << "'s door was lost.\n";
+        return EXIT_FAILED;
+    case Attached::End::TERMINAL_GONE:
+    case Attached::End::NONE:
+        break;
+    }
+    return EXIT_FAILED;
+}
+
+int run(const std::vector<std::string>& args, std::string_view module_dir, std::ostream& out,
+        std::ostream& err) {
+    if (args.empty()) return list_nodes(module_dir, out, err);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        usage(out);
+        return EXIT_OK;
+    }
+    int node = 0;
+    bool number = args.size() == 1 && !args[0].empty() && args[0].size() <= 3;
+    for (char ch : number ? args[0] : std::string()) {
+        if (ch < '0' || ch > '9') number = false;
+        else node = node * 10 + (ch - '0');
+    }
+    if (!number || node < 1 || node > 255) {
+        err << PROGRAM << "a node is a number from 1 to 255.\n";
+        usage(err);
+        return EXIT_USAGE;
+    }
+    return attach_node(module_dir, node, out, err);
+}
+
+}  // namespace sysop

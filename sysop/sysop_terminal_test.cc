@@ -1,0 +1,219 @@
+// glombery-sysop against the real door: a remote caller on pipes, the
+// sysop in tmux panes. One call, start to end: the listing, attaching,
+// the status row, a second sysop refused, another user kept out, F7/F8,
+// the chat both ways, detaching while the caller plays on, and the eject.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "comm/testing/remote_door.h"
+#include "platform/linux_sysop.h"
+#include "platform/testing/polling.h"
+#include "platform/testing/shell.h"
+#include "platform/testing/tmux_pane.h"
+
+namespace sysop {
+namespace {
+
+using platform::testing::TmuxPane;
+using platform::testing::wait_until;
+using std::chrono::milliseconds;
+
+// The door on a caller's line of pipes, driven step by step.
+struct LiveDoor {
+    comm::testing::RemoteDoor install{""};
+    pid_t pid = -1;
+    int in_fd = -1, out_fd = -1;
+    std::string received;
+
+    LiveDoor() {
+        std::error_code ec;
+        std::filesystem::copy_file(platform::testing::built_program("glombery-sysop"),
+                                   install.prog / "glombery-sysop", ec);
+    }
+    ~LiveDoor() {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (in_fd >= 0) ::close(in_fd);
+        if (out_fd >= 0) ::close(out_fd);
+    }
+
+    bool start() {
+        int in_pipe[2], out_pipe[2];
+        if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0) return false;
+        pid = ::fork();
+        if (pid == 0) {
+            ::dup2(in_pipe[0], 0);
+            ::dup2(out_pipe[1], 1);
+            ::close(in_pipe[1]);
+            ::close(out_pipe[0]);
+            if (::chdir(install.prog.c_str()) != 0) ::_exit(127);
+            std::string exe = (install.prog / "glombery").string();
+            ::execl(exe.c_str(), exe.c_str(), "1", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(in_pipe[0]);
+        ::close(out_pipe[1]);
+        in_fd = in_pipe[1];
+        out_fd = out_pipe[0];
+        ::signal(SIGPIPE, SIG_IGN);
+        return pid > 0;
+    }
+    void type(const std::string& bytes) {
+        if (::write(in_fd, bytes.data(), bytes.size()) < 0) {}
+    }
+    // Reads what the caller receives until `text` has come after `from`.
+    bool caller_sees(const std::string& text, std::size_t from = 0, int timeout_ms = 10000) {
+        const auto end = std::chrono::steady_clock::now() + milliseconds(timeout_ms);
+        while (received.find(text, from) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end) return false;
+            struct pollfd p{out_fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                char buf[8192];
+                ssize_t n = ::read(out_fd, buf, sizeof buf);
+                if (n <= 0) return received.find(text, from) != std::string::npos;
+                received.append(buf, static_cast<std::size_t>(n));
+            }
+        }
+        return true;
+    }
+    bool running() { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
+    std::string sysop(const std::string& args = "") {
+        return platform::testing::run_output("cd " + platform::testing::shell_quoted(install.prog.string()) +
+                                             " && ./glombery-sysop " + args + " 2>&1");
+    }
+};
+
+bool pane_shows(TmuxPane& pane, const std::string& text, int timeout_ms = 10000) {
+    return wait_until([&] { return pane.screen().find(text) != std::string::npos; }, milliseconds(timeout_ms));
+}
+
+std::string status_row(TmuxPane& pane) {
+    std::string s = pane.screen();
+    std::size_t at = 0;
+    for (int row = 1; row < 25 && at != std::string::npos; ++row) {
+        at = s.find('\n', at);
+        if (at != std::string::npos) ++at;
+    }
+    return at == std::string::npos ? "" : s.substr(at, s.find('\n', at) - at);
+}
+
+bool status_time_starts(TmuxPane& pane, const std::string& minutes) {
+    return wait_until([&] {
+        std::string r = status_row(pane);
+        return r.size() >= 75 && r.compare(73, minutes.size(), minutes) == 0;
+    }, milliseconds(5000));
+}
+
+// Connects as user nobody to the door's socket: 0 connected, else errno.
+int connect_as_nobody(const std::string& path) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(250);
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, path.c_str());
+        ::_exit(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ? 0 : errno);
+    }
+    int status = -1;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SysopTerminal, WatchesChatsAndEjectsARemoteCall) {
+    if (!platform::testing::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    LiveDoor door;
+    const std::filesystem::path root = door.install.root;
+    EXPECT_EQ("No door is running in " + door.install.prog.string() + "/.\n", door.sysop());
+    ASSERT_TRUE(door.start());
+    ASSERT_TRUE(door.caller_sees("MoRE")) << door.received;
+
+    // The listing, before anyone watches.
+    std::string listing = door.sysop();
+    EXPECT_NE(std::string::npos, listing.find("   1  BRAM BRAMBLE")) << listing;
+    EXPECT_NE(std::string::npos, listing.find("remote")) << listing;
+
+    // Attached: the caller's screen and the status row, as drawn locally.
+    std::filesystem::create_directories(root / "pane1");
+    TmuxPane pane(root / "pane1");
+    ASSERT_TRUE(pane.start(door.install.prog, "./glombery-sysop 1"));
+    ASSERT_TRUE(pane_shows(pane, "MoRE")) << pane.screen();
+    EXPECT_NE(std::string::npos, status_row(pane).find("BRAM BRAMBLE")) << pane.screen();
+    EXPECT_NE(std::string::npos, status_row(pane).find("The Forest Glombery v2.00 - Node 1"));
+    EXPECT_NE(std::string::npos, door.sysop().find("attached"));
+
+    // A second sysop on the node is told it is taken.
+    {
+        std::filesystem::create_directories(root / "pane2");
+        TmuxPane second(root / "pane2");
+        ASSERT_TRUE(second.start(door.install.prog, "./glombery-sysop 1"));
+        EXPECT_TRUE(pane_shows(second, "Another sysop is already attached to node 1.")) << second.screen();
+    }
+
+    // Another user cannot reach the socket.
+    std::vector<platform::SysopSocket> sockets = platform::sysop_find_sockets(door.install.prog.string() + "/");
+    ASSERT_EQ(1u, sockets.size());
+    if (::geteuid() == 0) {
+        EXPECT_EQ(EACCES, connect_as_nobody(sockets[0].path));
+    }
+
+    // F7 and F8: five minutes more, then ten less.
+    EXPECT_TRUE(status_time_starts(pane, "59:"));
+    pane.keys("F7");
+    EXPECT_TRUE(status_time_starts(pane, "64:")) << status_row(pane);
+    pane.keys("F8");
+    pane.keys("F8");
+    EXPECT_TRUE(status_time_starts(pane, "54:")) << status_row(pane);
+
+    // F2: the chat on both screens; each side's text reaches the other.
+    std::size_t mark = door.received.size();
+    pane.keys("F2");
+    ASSERT_TRUE(door.caller_sees("The SYSOP wants to chat with you.", mark));
+    EXPECT_TRUE(pane_shows(pane, "The SYSOP wants to chat with you."));
+    pane.type("hello wanderer");
+    EXPECT_TRUE(door.caller_sees("hello wanderer", mark));
+    door.type("hi sysop");
+    EXPECT_TRUE(pane_shows(pane, "hi sysop")) << pane.screen();
+    mark = door.received.size();
+    pane.keys("Escape");
+    // The chat's end hands the waiting pause its key: the signpost follows.
+    ASSERT_TRUE(door.caller_sees("Your choice", mark)) << door.received.substr(mark);
+
+    // Detached: the call goes on without the sysop.
+    pane.keys("C-]");
+    EXPECT_TRUE(pane_shows(pane, "detached from node 1; the call goes on.")) << pane.screen();
+    mark = door.received.size();
+    door.type("C");
+    EXPECT_TRUE(door.caller_sees("Your choice", mark));
+    EXPECT_TRUE(door.running());
+    EXPECT_EQ(std::string::npos, door.sysop().find("attached"));
+
+    // Attached again, F10: the caller gets the farewell, nothing is
+    // written back, and the console says the door has ended.
+    std::filesystem::create_directories(root / "pane3");
+    TmuxPane third(root / "pane3");
+    ASSERT_TRUE(third.start(door.install.prog, "./glombery-sysop 1"));
+    ASSERT_TRUE(pane_shows(third, "BRAM BRAMBLE")) << third.screen();
+    mark = door.received.size();
+    third.keys("F10");
+    EXPECT_TRUE(door.caller_sees("The SYSOP has terminated the game and is returning you to the BBS!", mark));
+    EXPECT_TRUE(wait_until([&] { return !door.running(); }, milliseconds(10000)));
+    EXPECT_TRUE(pane_shows(third, "node 1's door has ended.")) << third.screen();
+    EXPECT_EQ(door.install.drop, door.install.drop_now());
+    EXPECT_FALSE(std::filesystem::exists(sockets[0].path));
+}
+
+}  // namespace
+}  // namespace sysop
