@@ -84,7 +84,7 @@ bool installed(const host::Installation& inst) {
 // door is the one that runs.
 bool copy_programs(const host::Installation& inst) {
     const std::string from = platform::executable_dir();
-    for (const char* name : {"glombery", "velmsetup"}) {
+    for (const char* name : {"glombery", "velmsetup", "glombery-sysop"}) {
         std::error_code ec;
         if (!exists(from + name)) {
             if (std::string(name) == "glombery") {

@@ -2,7 +2,6 @@
 #include "platform/linux_sysop.h"
 
 #include <dirent.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -108,13 +107,7 @@ bool sysop_private_dir(const std::string& dir, std::string& problem) {
     return true;
 }
 
-bool terminal_size(int fd, int& cols, int& rows) {
-    struct winsize ws;
-    if (!::isatty(fd) || ::ioctl(fd, TIOCGWINSZ, &ws) != 0) return false;
-    cols = ws.ws_col;
-    rows = ws.ws_row;
-    return true;
-}
+bool is_terminal(int fd) { return ::isatty(fd) == 1; }
 
 std::vector<SysopSocket> sysop_find_sockets(std::string_view module_dir) {
     std::vector<std::string> dirs{sysop_socket_dir(::geteuid())};

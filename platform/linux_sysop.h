@@ -39,8 +39,8 @@ std::string sysop_socket_name(std::string_view module_dir, int node);
 // user; false with the reason otherwise.
 bool sysop_private_dir(const std::string& dir, std::string& problem);
 
-// The size of the terminal on fd; false when fd is not a terminal.
-bool terminal_size(int fd, int& cols, int& rows);
+// True when fd is a terminal.
+bool is_terminal(int fd);
 
 // A door socket found for a module directory.
 struct SysopSocket {

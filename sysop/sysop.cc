@@ -67,12 +67,6 @@ std::string ask_status(const platform::SysopSocket& sock) {
     return std::string(head) + "(an answer this console does not know)";
 }
 
-void usage(std::ostream& out) {
-    out << "Usage: glombery-sysop [NODE]\n"
-           "  without NODE: list the nodes with a live door in this module directory\n"
-           "  NODE: attach to that node's door (Ctrl-] detaches; the call goes on)\n";
-}
-
 // The attached console: keys in, screens out, until one side ends it.
 struct Attached {
     Attached(int node_, platform::LinuxSysopClient& client_) : node(node_), client(client_) {}
@@ -84,14 +78,21 @@ struct Attached {
     platform::TextScreen screen;
     bool have_screen = false;
     std::string hint;
-    int rows = 0;
 
     enum class End { NONE, DETACHED, DOOR_ENDED, DOOR_SAID, LOST, TERMINAL_GONE, SIGNALLED };
     End end = End::NONE;
     std::string said;
 
     // Keys typed since the last pass, as the BIOS gives them; Ctrl-] ends.
+    // While the terminal is too small for the screen the keys wait (the
+    // sysop cannot see what they would do), but Ctrl-] still detaches.
     void send_keys() {
+        if (!display.fits()) {
+            for (std::uint8_t k : keyboard.parser.keys)
+                if (k == DETACH_KEY) end = End::DETACHED;
+            if (end == End::DETACHED) client.send(platform::sysop_frame(SysopType::DETACH));
+            return;
+        }
         std::string keys;
         while (keyboard.key_pressed() && end == End::NONE) {
             std::uint8_t k = keyboard.read_key();
@@ -113,7 +114,7 @@ struct Attached {
         const bool full = !display.shown.valid;
         display.present(screen);
         // Below the door's 80x25, where the terminal has room: the way out.
-        if (full && rows > platform::TextScreen::ROWS && display.drawn()) {
+        if (full && display.fits() && display.rows > platform::TextScreen::ROWS && display.drawn()) {
             std::string line = "\x1b" "7\x1b[26;1H\x1b[0m" + hint + "\x1b[K\x1b" "8";
             platform::write_all_fd(1, line);
             display.shown.sgr_attr = -1;
@@ -190,15 +191,9 @@ int list_nodes(std::string_view module_dir, std::ostream& out, std::ostream&) {
 
 int attach_node(std::string_view module_dir, int node, std::ostream& out, std::ostream& err) {
     const std::string n = std::to_string(node);
-    int cols = 0, rows = 0;
-    if (!platform::terminal_size(0, cols, rows) || !platform::terminal_size(1, cols, rows)) {
+    if (!platform::is_terminal(0) || !platform::is_terminal(1)) {
         err << PROGRAM << "attaching needs a terminal on standard input and output.\n";
         return EXIT_USAGE;
-    }
-    if (cols < platform::TextScreen::COLS || rows < platform::TextScreen::ROWS) {
-        err << PROGRAM << "node " << n << "'s screen needs a terminal of at least 80x25; this one is "
-            << cols << "x" << rows << ".\n";
-        return EXIT_FAILED;
     }
     std::string path;
     for (const platform::SysopSocket& sock : platform::sysop_find_sockets(module_dir))
@@ -236,12 +231,13 @@ int attach_node(std::string_view module_dir, int node, std::ostream& out, std::o
     platform::signals_install();
     Attached a(node, client);
     a.hint = hint;
-    a.rows = rows;
     a.keyboard.start();
     a.display.start();
     a.take_messages();
     a.show();
     a.loop();
+    // The door's last words (the farewell, the eject) stay in view.
+    a.display.keep_last_screen = a.end == Attached::End::DOOR_ENDED;
     a.display.stop();
     a.keyboard.stop();
 
@@ -269,10 +265,6 @@ int attach_node(std::string_view module_dir, int node, std::ostream& out, std::o
 int run(const std::vector<std::string>& args, std::string_view module_dir, std::ostream& out,
         std::ostream& err) {
     if (args.empty()) return list_nodes(module_dir, out, err);
-    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        usage(out);
-        return EXIT_OK;
-    }
     int node = 0;
     bool number = args.size() == 1 && !args[0].empty() && args[0].size() <= 3;
     for (char ch : number ? args[0] : std::string()) {
@@ -280,8 +272,7 @@ int run(const std::vector<std::string>& args, std::string_view module_dir, std::
         else node = node * 10 + (ch - '0');
     }
     if (!number || node < 1 || node > 255) {
-        err << PROGRAM << "a node is a number from 1 to 255.\n";
-        usage(err);
+        err << PROGRAM << "a node is a number from 1 to 255 (try glombery-sysop --help).\n";
         return EXIT_USAGE;
     }
     return attach_node(module_dir, node, out, err);
