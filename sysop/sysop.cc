@@ -38,13 +38,30 @@ std::string other_version(int node, int version) {
            "); use the glombery-sysop installed with that door.";
 }
 
-// The line of one node in the listing.
+}  // namespace
+
 std::string listing_line(const platform::SysopStatus& s) {
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "%4d  %-30.30s  %-6s  %5d  %s", s.node, s.caller.c_str(),
-                  s.local ? "local" : "remote", s.minutes_left, s.attached ? "attached" : "-");
-    return buf;
+    // The name comes from the host's drop file, and so from the caller:
+    // its bytes are shown as the PC's glyphs, never sent raw, and control
+    // bytes (which could drive this terminal) as "?".
+    std::string name;
+    int width = 0;
+    for (char ch : s.caller.substr(0, 30)) {
+        auto b = static_cast<std::uint8_t>(ch);
+        name += b < 0x20 || b == 0x7F ? std::string_view("?") : platform::cp437_utf8(b);
+        ++width;
+    }
+    name.append(static_cast<std::size_t>(30 - width), ' ');
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%4d  ", s.node);
+    std::string line = buf + name;
+    std::snprintf(buf, sizeof buf, "  %-6s  %5d  %s", s.local ? "local" : "remote", s.minutes_left,
+                  s.attached ? "attached" : "-");
+    line += buf;
+    return line;
 }
+
+namespace {
 
 std::string ask_status(const platform::SysopSocket& sock) {
     platform::LinuxSysopClient client;
@@ -185,6 +202,7 @@ int list_nodes(std::string_view module_dir, std::ostream& out, std::ostream&) {
         return EXIT_OK;
     }
     out << "Node  Caller                          Call     Left  Sysop\n";
+    static_assert(sizeof "Node  Caller                          Call     Left  " == 6 + 30 + 2 + 6 + 2 + 5 + 2 + 1);
     for (const std::string& line : lines) out << line << "\n";
     return EXIT_OK;
 }

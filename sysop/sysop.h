@@ -18,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/sysop_wire.h"
+
 namespace sysop {
 
 // The key that detaches: Ctrl-], as telnet uses.
@@ -31,6 +33,9 @@ inline constexpr int EXIT_USAGE = 2;
 // The program: `args` without the program's name.
 int run(const std::vector<std::string>& args, std::string_view module_dir, std::ostream& out,
         std::ostream& err);
+
+// One node's line of the listing.
+std::string listing_line(const platform::SysopStatus& s);
 
 int list_nodes(std::string_view module_dir, std::ostream& out, std::ostream& err);
 int attach_node(std::string_view module_dir, int node, std::ostream& out, std::ostream& err);
