@@ -8,16 +8,18 @@
 //     /proc/PID/smaps_rollup);
 // then, with a sysop console attached to one of the doors:
 //   - that door's processor use while it waits;
-//   - from a sysop's key to the caller's first answering byte, and to the
-//     changed screen at the sysop;
-//   - from a caller's key to the changed screen at the sysop;
-//   - the write calls of the door for one whole screen (caller and sysop).
+//   - in the chat, from a sysop's key to its echo at the caller and on the
+//     sysop's screen, and from a caller's key to its echo on the sysop's
+//     screen;
+//   - the write calls of the door for one whole screen to the caller (the
+//     screens to the sysop go by send(), which /proc/PID/io does not count).
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -199,6 +201,22 @@ struct Watcher {
                 return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
         return -1;
     }
+    // Takes screens until one shows `text`; how long after `since` (ms).
+    double screen_with_ms(const std::string& text, Clock::time_point since, int timeout_ms = 3000) {
+        platform::SysopMessage m;
+        const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Clock::now() < end &&
+               client.wait_message(m, timeout_ms) == platform::SysopTake::MESSAGE) {
+            platform::TextScreen screen;
+            if (m.type != platform::SysopType::SCREEN || !platform::decode_screen(m.payload, screen)) continue;
+            for (int y = 1; y <= platform::TextScreen::ROWS; ++y) {
+                char buf[80];
+                if (platform::screen_row_text(screen, y, buf).find(text) != std::string_view::npos)
+                    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+            }
+        }
+        return -1;
+    }
     void drain() {
         platform::SysopMessage m;
         while (client.wait_message(m, 0) == platform::SysopTake::MESSAGE) {
@@ -206,12 +224,26 @@ struct Watcher {
     }
 };
 
-double caller_byte_ms(Door& d, Clock::time_point since) {
-    std::size_t had = d.received.size();
+// Waits until the caller has received `text` after `from`; ms after since.
+double caller_sees_ms(Door& d, std::size_t from, const std::string& text, Clock::time_point since) {
     const auto end = since + std::chrono::seconds(3);
-    while (d.received.size() == had && Clock::now() < end) Fleet::pump(d, 1);
-    return d.received.size() == had ? -1 : std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+    while (d.received.find(text, from) == std::string::npos && Clock::now() < end) Fleet::pump(d, 1);
+    if (d.received.find(text, from) == std::string::npos) return -1;
+    return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
 }
+
+struct Spread {
+    std::vector<double> ms;
+    void add(double v) { ms.push_back(v); }
+    std::string text() {
+        if (ms.empty()) return "none";
+        std::sort(ms.begin(), ms.end());
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "median %.2f ms, worst %.2f ms of %zu%s", ms[ms.size() / 2], ms.back(),
+                      ms.size(), ms.front() < 0 ? " (some never came)" : "");
+        return buf;
+    }
+};
 
 TEST(SysopBench, DISABLED_WaitingDoors) {
     const int many = env_int("BENCH_DOORS", 255);
@@ -252,27 +284,50 @@ TEST(SysopBench, DISABLED_WaitingDoors) {
                     100.0 * static_cast<double>(cpu_ns(f.doors[0].pid) - c0) / ns);
     }
 
-    // Latencies on the watched door: the sysop's key ends the pause.
+    // Latencies on the watched door, in the chat: each key is echoed on
+    // both screens at once, so the time to the echo is the time a key takes
+    // through the door.
     Door& d = f.doors[0];
     Fleet::pump(d, 0);
     w.drain();
-    long writes0 = write_calls(d.pid);
     std::size_t mark = d.received.size();
-    auto t = Clock::now();
-    w.client.send(platform::sysop_frame(platform::SysopType::KEYS, " "));
-    double key_to_caller = caller_byte_ms(d, t);
-    double key_to_screen = w.next_screen_ms(t);
-    std::printf("sysop key -> caller's first byte: %.2f ms; -> changed screen at the sysop: %.2f ms\n",
-                key_to_caller, key_to_screen);
-    // The signpost: wait for it whole, then count its writes.
-    while (d.received.find("Your choice", mark) == std::string::npos) Fleet::pump(d, 50);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::printf("signpost screen: %zu bytes to the caller in %ld write calls (caller and sysop together)\n",
-                d.received.size() - mark, write_calls(d.pid) - writes0);
+    w.client.send(platform::sysop_frame(platform::SysopType::KEYS, std::string("\0\x3c", 2)));   // F2
+    ASSERT_GE(caller_sees_ms(d, mark, "wants to chat", Clock::now()), 0);
+    Spread sysop_to_caller, sysop_to_screen, caller_to_screen;
+    std::string typed;
+    for (int i = 0; i < 20; ++i) {
+        const std::string k(1, static_cast<char>('a' + i));
+        typed += k;
+        w.drain();
+        mark = d.received.size();
+        auto t = Clock::now();
+        w.client.send(platform::sysop_frame(platform::SysopType::KEYS, k));
+        sysop_to_caller.add(caller_sees_ms(d, mark, k, t));
+        sysop_to_screen.add(w.screen_with_ms(typed, t));
+        const std::string c(1, static_cast<char>('A' + i));
+        typed += c;
+        w.drain();
+        t = Clock::now();
+        if (::write(d.in_fd, c.data(), 1) < 0) {}
+        caller_to_screen.add(w.screen_with_ms(typed, t));
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    std::printf("sysop key -> echo at the caller: %s\n", sysop_to_caller.text().c_str());
+    std::printf("sysop key -> echo on the sysop's screen: %s\n", sysop_to_screen.text().c_str());
+    std::printf("caller key -> echo on the sysop's screen: %s\n", caller_to_screen.text().c_str());
+
+    // Esc ends the chat and hands the pause its key: the signpost, one
+    // whole screen, goes to the caller.
+    Fleet::pump(d, 0);
     w.drain();
-    t = Clock::now();
-    if (::write(d.in_fd, "C", 1) < 0) {}
-    std::printf("caller key -> changed screen at the sysop: %.2f ms\n", w.next_screen_ms(t));
+    mark = d.received.size();
+    long writes0 = write_calls(d.pid);
+    w.client.send(platform::sysop_frame(platform::SysopType::KEYS, "\x1b"));
+    ASSERT_GE(caller_sees_ms(d, mark, "Your choice", Clock::now()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Fleet::pump(d, 0);
+    std::printf("the chat's end and the signpost: %zu bytes to the caller in %ld write calls\n",
+                d.received.size() - mark, write_calls(d.pid) - writes0);
 }
 
 }  // namespace
