@@ -215,5 +215,35 @@ TEST(SysopTerminal, WatchesChatsAndEjectsARemoteCall) {
     EXPECT_FALSE(std::filesystem::exists(sockets[0].path));
 }
 
+// A terminal too small for the screen gets the size notice instead of a
+// garbled screen, until it is made larger; Ctrl-] still detaches. A node
+// without a door is said to be one.
+TEST(SysopTerminal, ATooSmallTerminalGetsANoticeAndAnEmptyNodeIsSaid) {
+    if (!platform::testing::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    LiveDoor door;
+    const std::filesystem::path root = door.install.root;
+    ASSERT_TRUE(door.start());
+    ASSERT_TRUE(door.caller_sees("MoRE")) << door.received;
+
+    std::filesystem::create_directories(root / "small");
+    TmuxPane pane(root / "small");
+    ASSERT_TRUE(pane.start(door.install.prog, "./glombery-sysop 1", {}, 70, 20));
+    ASSERT_TRUE(pane_shows(pane, "Terminal too small: 70x20.")) << pane.screen();
+    EXPECT_EQ(std::string::npos, pane.screen().find("MoRE"));
+    pane.resize(80, 25);
+    EXPECT_TRUE(pane_shows(pane, "MoRE")) << pane.screen();
+    EXPECT_NE(std::string::npos, status_row(pane).find("BRAM BRAMBLE"));
+    pane.resize(60, 10);
+    EXPECT_TRUE(pane_shows(pane, "Terminal too small: 60x10.")) << pane.screen();
+    pane.keys("C-]");
+    EXPECT_TRUE(pane_shows(pane, "detached from node 1")) << pane.screen();
+    EXPECT_TRUE(door.running());
+
+    std::filesystem::create_directories(root / "empty");
+    TmuxPane empty(root / "empty");
+    ASSERT_TRUE(empty.start(door.install.prog, "./glombery-sysop 5"));
+    EXPECT_TRUE(pane_shows(empty, "no door is running on node 5")) << empty.screen();
+}
+
 }  // namespace
 }  // namespace sysop
