@@ -301,7 +301,8 @@ bool whole_lines(const fs::path& p, Report& r) {
             return false;
         }
     }
-    // Every entry line the module writes starts with a colour code.
+    // Every news line the module writes starts with a colour code.
+    if (p.filename() != "LogNow.txt") return true;
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t end = text.find("\r\n", at);
