@@ -26,9 +26,23 @@ TimeRecord today_record(Door& d) {
     return {t.year, t.month, t.day};
 }
 
-// Creates (or replaces) a file that holds exactly the given bytes.
+// The most records a day file can address: their offsets must stay within
+// the signed 32-bit file positions of the run-time.
+constexpr std::uint32_t DAILY_RECORDS_MAX = 0x7FFFFFFFu / DAILY_RECORD_SIZE;
+// What the run-time answers an index past that.
+constexpr std::uint16_t RANGE_CHECK_ERROR = 201;
+
+// Creates (or replaces) a file that holds exactly the given bytes, all or
+// nothing.
 void create_with(Door& d, const std::string& path, std::string_view bytes) {
-    if (int err = d.os.files.write_all(path, bytes)) platform::run_error(static_cast<std::uint16_t>(err));
+    platform::write_whole(d.os.files, path, bytes);
+}
+
+// A day file too short to hold its first record counts as a missing one,
+// so one bad day (a full disk) cannot stop the door for good.
+bool time_file_usable(Door& d, const std::string& path) {
+    return session::file_exists(d.os.files, path) &&
+           platform::record_count(d.os.files, path, TIME_RECORD_SIZE) > 0;
 }
 
 bool daily_file_has_records(Door& d) {
@@ -65,13 +79,13 @@ bool search_daily_file(Door& d, std::uint32_t count, std::uint32_t& found, Daily
 void check_day(Door& d) {
     const TimeRecord today = today_record(d);
     const std::string path = time_path(d);
-    if (!session::file_exists(d.os.files, path)) {
+    if (!time_file_usable(d, path)) {
         d.ses.time = today;
         create_with(d, path, encode_time(d.ses.time));
     }
-    session::lock_file(d.os.files, d.os.clock, path);
+    session::FileLock lock(d.os.files, d.os.clock, path);
     d.ses.time = decode_time(platform::read_record(d.os.files, path, TIME_RECORD_SIZE, 0));
-    session::unlock_file(d.os.files, path);
+    lock.release();
 
     if (!daily_file_has_records(d)) {
         daily_reset(d);
@@ -93,9 +107,9 @@ void daily_reset(Door& d) {
     create_with(d, d.ses.daily_path, encode_daily(d.ses.daily));
 
     const std::string path = time_path(d);
-    session::lock_file(d.os.files, d.os.clock, path);
+    session::FileLock lock(d.os.files, d.os.clock, path);
     platform::write_record(d.os.files, path, TIME_RECORD_SIZE, 0, encode_time(d.ses.time));
-    session::unlock_file(d.os.files, path);
+    lock.release();
     d.ses.daily_exists = false;
 }
 
@@ -103,16 +117,18 @@ void find_daily_record(Door& d) {
     check_day(d);
     session::Session& s = d.ses;
     s.daily_index = 0;
-    session::lock_file(d.os.files, d.os.clock, s.daily_path);
+    session::FileLock lock(d.os.files, d.os.clock, s.daily_path);
     if (s.daily_exists) {
         const std::uint32_t count =
             platform::record_count(d.os.files, s.daily_path, DAILY_RECORD_SIZE);
         std::uint32_t found = 0;
         if (search_daily_file(d, count, found, s.daily)) {
-            s.daily_index = static_cast<std::uint16_t>(found);
+            s.daily_index = found;
         } else {
+            // A new caller goes at the end, never over another's record.
+            if (count >= DAILY_RECORDS_MAX) platform::run_error(RANGE_CHECK_ERROR);
             s.daily = fresh_record(d);
-            s.daily_index = static_cast<std::uint16_t>(count);
+            s.daily_index = count;
         }
         platform::write_record(d.os.files, s.daily_path, DAILY_RECORD_SIZE, s.daily_index,
                                encode_daily(s.daily));
@@ -120,7 +136,7 @@ void find_daily_record(Door& d) {
         s.daily = fresh_record(d);
         create_with(d, s.daily_path, encode_daily(s.daily));
     }
-    session::unlock_file(d.os.files, s.daily_path);
+    lock.release();
 }
 
 }  // namespace module

@@ -54,6 +54,21 @@ TEST(FindDailyRecord, DayCheckCases) {
         {"empty day file counts as missing", Date{2003, 5, 9}, std::vector<Caller>{},
          {2003, 5, 9}, true, {{"BRAM", 75}}, 0},
     };
+    // A GB2TIME.DAT too short for its record (left by a full disk) counts
+    // as a missing one: a new day, not run-time error 100 for good.
+    for (const char* stored : {"", "\xD3\x07\x05"}) {
+        SCOPED_TRACE("short time file");
+        GameFixture g;
+        g.load_caller();
+        g.pc.clock.set(2003, 5, 9, 9, 30);
+        g.pc.files.put("/door/GB2TIME.DAT", stored);
+        g.pc.files.put("/door/BERY2.DAT", daily_file({{"BRAM", 4}}));
+        find_daily_record(g.door);
+        EXPECT_EQ(time_file({2003, 5, 9}), g.pc.files.contents("/door/GB2TIME.DAT"));
+        // As for a missing one: the day is today's, its callers kept.
+        EXPECT_EQ(daily_file({{"BRAM", 4}}), g.pc.files.contents("/door/BERY2.DAT"));
+        EXPECT_EQ(4, g.door.ses.daily.searches_left);
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         GameFixture g;
@@ -93,6 +108,41 @@ TEST(FindDailyRecord, FindsCallersPastTheFirst256) {
     EXPECT_EQ(daily_file(day), g.pc.files.contents("/door/BERY2.DAT"));
     // The search gives the processor away every 25 records.
     EXPECT_GE(g.pc.waiter.calls, 12);
+}
+
+TEST(FindDailyRecord, TheCallerAfter65535IsAddedNotWrittenOverAnother) {
+    GameFixture g;
+    g.load_caller();
+    g.pc.clock.set(2026, 12, 12, 9, 30);
+    const std::string first = encode_daily({"WREN", 3});
+    std::string day = first;
+    day.reserve(65537 * DAILY_RECORD_SIZE);
+    const std::string other = encode_daily({"SOMEONE", 75});
+    for (int i = 1; i < 65536; ++i) day += other;
+    g.pc.files.put("/door/GB2TIME.DAT", time_file({2026, 12, 12}));
+    g.pc.files.put("/door/BERY2.DAT", day);
+
+    find_daily_record(g.door);
+
+    EXPECT_EQ(65536u, g.door.ses.daily_index);
+    const std::string after = g.pc.files.contents("/door/BERY2.DAT");
+    ASSERT_EQ(65537 * DAILY_RECORD_SIZE, after.size());
+    EXPECT_EQ(first, after.substr(0, DAILY_RECORD_SIZE));
+    EXPECT_EQ(encode_daily({"BRAM", 75}), after.substr(65536 * DAILY_RECORD_SIZE));
+}
+
+TEST(FindDailyRecord, ARunTimeErrorUnderALockGivesTheLockBack) {
+    GameFixture g;
+    g.load_caller();
+    g.pc.clock.set(2026, 12, 12, 9, 30);
+    g.pc.files.put("/door/GB2TIME.DAT", time_file({2026, 12, 12}));
+    g.pc.files.put("/door/BERY2.DAT", daily_file({{"WREN", 3}}));
+    g.pc.files.unreadable.insert("/DOOR/BERY2.DAT");    // there, but the read fails
+    auto end = g.run([](Door& d) { find_daily_record(d); });
+    ASSERT_TRUE(end.has_value());
+    EXPECT_TRUE(end->runtime_error);
+    EXPECT_FALSE(g.pc.files.exists("/door/BERY2.DAX"));
+    EXPECT_FALSE(g.pc.files.exists("/door/GB2TIME.DAX"));
 }
 
 }  // namespace

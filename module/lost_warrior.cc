@@ -120,10 +120,12 @@ InnNight spend_the_night(const Door& d, const PlayerRecord& p, bool clean_encoun
 void send_mail(Door& d, const std::vector<std::string>& lines) {
     platform::Services& os = d.os;
     const std::string path = mail_path(d.ses.config.host_dir, d.ses.drop.player_record_number);
-    session::lock_file(os.files, os.clock, path);
-    if (!session::file_exists(os.files, path)) platform::rewrite_file(os.files, path);
-    platform::append_text(os.files, path, lines);
-    session::unlock_file(os.files, path);
+    session::FileLock lock(os.files, os.clock, path);
+    // A new mail file is created holding the letter, in one step; one that
+    // is there (readable or not) is appended to.
+    if (session::file_exists(os.files, path) || !platform::create_text(os.files, path, lines))
+        platform::append_text(os.files, path, lines);
+    lock.release();
 }
 
 }  // namespace

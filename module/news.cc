@@ -54,18 +54,22 @@ NewsEntry news_lost_warrior(std::string_view name, std::uint8_t sex, bool romant
 void create_news_file(platform::Services& os, const std::string& host_dir,
                       std::string_view file_name) {
     const std::string path = host_dir + std::string(file_name);
-    session::lock_file(os.files, os.clock, path);
+    session::FileLock lock(os.files, os.clock, path);
     platform::rewrite_file(os.files, path);
-    session::unlock_file(os.files, path);
+    lock.release();
 }
 
 void append_news(platform::Services& os, const std::string& host_dir, std::string_view file_name,
                  const NewsEntry& entry) {
     const std::string path = host_dir + std::string(file_name);
-    if (!session::file_exists(os.files, path)) create_news_file(os, host_dir, file_name);
-    session::lock_file(os.files, os.clock, path);
-    platform::append_text(os.files, path, formats::news_lines(entry));
-    session::unlock_file(os.files, path);
+    session::FileLock lock(os.files, os.clock, path);
+    // A missing news file is created holding the entry, in one step, so a
+    // failure never leaves an empty one; one that is there (readable or
+    // not) is appended to.
+    if (session::file_exists(os.files, path) ||
+        !platform::create_text(os.files, path, formats::news_lines(entry)))
+        platform::append_text(os.files, path, formats::news_lines(entry));
+    lock.release();
 }
 
 }  // namespace module

@@ -78,6 +78,39 @@ TEST(News, AppendKeepsWhatIsThereAndSkipsAnEmptyThirdLine) {
               f.file("LogNow.txt"));
 }
 
+TEST(News, AFileThatCannotBeReadIsAppendedToNotEmptied) {
+    EventsFixture f;
+    f.pc.files.put(std::string(f.HOST_DIR) + "LogNow.txt", "`2 The host's own news\r\n");
+    f.pc.files.unreadable.insert("/VELM/LOGNOW.TXT");
+    append_news(f.pc.os, f.HOST_DIR, NEWS_FILE, news_lost_warrior("Bram", 0, false));
+    EXPECT_EQ(crlf_lines({"`2 The host's own news",
+                          "`$ Bram `%met the `!Lost Warrior `@Jasmine `%at the Inn.`% ",
+                          SEPARATOR_25}),
+              f.file("LogNow.txt"));
+}
+
+TEST(News, AppendGoesBeforeAnEndOfFileMark) {
+    EventsFixture f;
+    f.pc.files.put(std::string(f.HOST_DIR) + "LogNow.txt", "`2 The host's own news\r\n\x1A");
+    append_news(f.pc.os, f.HOST_DIR, NEWS_FILE, news_lost_warrior("Bram", 0, false));
+    EXPECT_EQ(crlf_lines({"`2 The host's own news",
+                          "`$ Bram `%met the `!Lost Warrior `@Jasmine `%at the Inn.`% ",
+                          SEPARATOR_25}),
+              f.file("LogNow.txt"));
+}
+
+TEST(News, ANewsFileThatCannotBeCreatedIsNotLeftEmpty) {
+    EventsFixture f;
+    f.pc.files.failing_writes.insert("/VELM/LOGNOW.TXT");
+    auto end = f.run([](Door& d) {
+        append_news(d.os, d.ses.config.host_dir, NEWS_FILE, news_lost_warrior("Bram", 0, false));
+    });
+    ASSERT_TRUE(end.has_value());
+    EXPECT_TRUE(end->runtime_error);
+    EXPECT_FALSE(f.has_file("LogNow.txt"));
+    EXPECT_FALSE(f.has_file("LogNow.txX"));
+}
+
 TEST(News, CreateEmptiesTheFile) {
     EventsFixture f;
     f.pc.files.put(std::string(f.HOST_DIR) + "Other.txt", "old\r\n");

@@ -26,31 +26,31 @@ PlayerRecord read_record_at(Door& d, std::uint32_t index) {
 // The first number of a marriage file: the record of the character married
 // to that built-in spouse.
 std::int16_t read_marriage(Door& d, const std::string& path) {
-    session::lock_file(d.os.files, d.os.clock, path);
+    session::FileLock lock(d.os.files, d.os.clock, path);
     platform::TextReader text = platform::open_text(d.os.files, path);
     auto record = static_cast<std::int16_t>(text.read_integer());
     text.skip_line();
-    session::unlock_file(d.os.files, path);
+    lock.release();
     return record;
 }
 
 }  // namespace
 
 void read_player(Door& d) {
-    session::lock_file(d.os.files, d.os.clock, d.ses.player_path);
+    session::FileLock lock(d.os.files, d.os.clock, d.ses.player_path);
     d.ses.player = read_record_at(d, d.ses.drop.player_record_number);
     d.game.start_children = d.ses.player.children;
-    find_spouse(d);
+    find_spouse(d, lock);
 }
 
-void find_spouse(Door& d) {
+void find_spouse(Door& d, session::FileLock& player_lock) {
     const PlayerRecord& me = d.ses.player;
     if (me.spouse_record >= 0) {
         d.game.spouse_name = read_record_at(d, static_cast<std::uint32_t>(me.spouse_record)).name;
-        session::unlock_file(d.os.files, d.ses.player_path);
+        player_lock.release();
         return;
     }
-    session::unlock_file(d.os.files, d.ses.player_path);
+    player_lock.release();
 
     const BuiltInSpouse& spouse = me.sex == 0 ? SPOUSE_OF_MALE : SPOUSE_OF_FEMALE;
     const std::string path = d.ses.config.host_dir + spouse.file;

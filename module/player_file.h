@@ -4,6 +4,7 @@
 #pragma once
 
 #include "module/door.h"
+#include "session/lock_file.h"
 
 namespace module {
 
@@ -13,6 +14,6 @@ namespace module {
 void read_player(Door& d);
 // Fills game.spouse_name (empty when not married). Called by read_player
 // with the player file's lock held; releases it.
-void find_spouse(Door& d);
+void find_spouse(Door& d, session::FileLock& player_lock);
 
 }  // namespace module

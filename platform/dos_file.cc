@@ -17,8 +17,13 @@ constexpr char CTRL_Z = 0x1A;
 
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
-void check(int err, const std::source_location& where) {
-    if (err != DOS_OK) run_error(static_cast<std::uint16_t>(err), where);
+// A failure becomes a run-time error that also names the file and the
+// system's reason, for the sysop's standard error.
+void check(Files& files, int err, const std::string& path, const std::source_location& where) {
+    if (err == DOS_OK) return;
+    std::string why = files.reason();
+    if (why.empty()) why = "DOS error " + std::to_string(err);
+    file_error(static_cast<std::uint16_t>(err), path + ": " + why, where);
 }
 
 std::string crlf_lines(const std::vector<std::string>& lines) {
@@ -61,6 +66,7 @@ std::int64_t TextReader::read_integer() {
     std::string_view word(data.data() + start, pos - start);
 
     bool negative = false;
+    if (word.empty()) run_error(DOS_BAD_NUMERIC);   // a control character
     if (word[0] == '+' || word[0] == '-') {
         negative = word[0] == '-';
         word.remove_prefix(1);
@@ -76,7 +82,7 @@ std::int64_t TextReader::read_integer() {
 
 TextReader open_text(Files& files, const std::string& path) {
     TextReader r;
-    check(files.read_all(path, r.data), std::source_location::current());
+    check(files, files.read_all(path, r.data), path, std::source_location::current());
     // A DOS text file may carry an end-of-file mark; nothing after it counts.
     std::size_t mark = r.data.find(CTRL_Z);
     if (mark != std::string::npos) r.data.resize(mark);
@@ -84,35 +90,30 @@ TextReader open_text(Files& files, const std::string& path) {
 }
 
 void rewrite_text(Files& files, const std::string& path, const std::vector<std::string>& lines) {
-    check(files.write_all(path, crlf_lines(lines)), std::source_location::current());
+    check(files, files.write_all(path, crlf_lines(lines)), path, std::source_location::current());
 }
 
-void replace_text(Files& files, const std::string& path, const std::vector<std::string>& lines) {
-    // Beside the target, so the rename stays on one file system and is one
-    // step. Writers of a shared file hold its lock, so one name is enough.
-    std::string temp = path + ".$$$";
-    check(files.write_all(temp, crlf_lines(lines)), std::source_location::current());
-    int err = files.rename(temp, path);
-    if (err != DOS_OK) {
-        files.remove(temp);
-        run_error(static_cast<std::uint16_t>(err));
-    }
+bool create_text(Files& files, const std::string& path, const std::vector<std::string>& lines) {
+    int err = files.create_with(path, crlf_lines(lines));
+    if (err == DOS_FILE_EXISTS) return false;
+    check(files, err, path, std::source_location::current());
+    return true;
 }
 
 void append_text(Files& files, const std::string& path, const std::vector<std::string>& lines) {
-    check(files.append(path, crlf_lines(lines)), std::source_location::current());
+    check(files, files.append(path, crlf_lines(lines)), path, std::source_location::current());
 }
 
 std::uint32_t record_count(Files& files, const std::string& path, std::size_t record_size) {
     std::uint64_t bytes = 0;
-    check(files.size(path, bytes), std::source_location::current());
+    check(files, files.size(path, bytes), path, std::source_location::current());
     return static_cast<std::uint32_t>(bytes / record_size);
 }
 
 std::string read_record(Files& files, const std::string& path, std::size_t record_size,
                         std::uint32_t index) {
     std::string out;
-    check(files.read_at(path, std::uint64_t{index} * record_size, record_size, out),
+    check(files, files.read_at(path, std::uint64_t{index} * record_size, record_size, out), path,
           std::source_location::current());
     return out;
 }
@@ -121,20 +122,24 @@ void write_record(Files& files, const std::string& path, std::size_t record_size
                   std::uint32_t index, std::string_view record) {
     std::string padded(record.substr(0, record_size));
     padded.resize(record_size, '\0');
-    check(files.write_at(path, std::uint64_t{index} * record_size, padded),
+    check(files, files.write_at(path, std::uint64_t{index} * record_size, padded), path,
           std::source_location::current());
 }
 
+void write_whole(Files& files, const std::string& path, std::string_view bytes) {
+    check(files, files.write_all(path, bytes), path, std::source_location::current());
+}
+
 void rewrite_file(Files& files, const std::string& path) {
-    check(files.write_all(path, {}), std::source_location::current());
+    check(files, files.write_all(path, {}), path, std::source_location::current());
 }
 
 void erase_file(Files& files, const std::string& path) {
-    check(files.remove(path), std::source_location::current());
+    check(files, files.remove(path), path, std::source_location::current());
 }
 
 void rename_file(Files& files, const std::string& from, const std::string& to) {
-    check(files.rename(from, to), std::source_location::current());
+    check(files, files.rename(from, to), from, std::source_location::current());
 }
 
 }  // namespace platform

@@ -38,11 +38,12 @@ struct TextReader {
 // Opens a text file for reading (run-time error 2 when it is missing).
 TextReader open_text(Files& files, const std::string& path);
 
-// Writes the lines, each ended by CR LF, replacing the file.
+// Writes the lines, each ended by CR LF, replacing the file: all or
+// nothing, an existing file keeping its owner and mode (Files::write_all).
 void rewrite_text(Files& files, const std::string& path, const std::vector<std::string>& lines);
-// Writes the lines to a temporary file beside path and renames it over
-// path, so readers never see a half-written file.
-void replace_text(Files& files, const std::string& path, const std::vector<std::string>& lines);
+// Creates the file holding the lines, all or nothing; DOS_FILE_EXISTS
+// (false) when it is there already, and nothing is written.
+bool create_text(Files& files, const std::string& path, const std::vector<std::string>& lines);
 // Appends the lines, each ended by CR LF, to an existing file.
 void append_text(Files& files, const std::string& path, const std::vector<std::string>& lines);
 
@@ -52,6 +53,8 @@ std::string read_record(Files& files, const std::string& path, std::size_t recor
                         std::uint32_t index);
 void write_record(Files& files, const std::string& path, std::size_t record_size,
                   std::uint32_t index, std::string_view record);
+// Makes the file hold exactly bytes, all or nothing (Files::write_all).
+void write_whole(Files& files, const std::string& path, std::string_view bytes);
 // Creates the file empty (or empties it).
 void rewrite_file(Files& files, const std::string& path);
 void erase_file(Files& files, const std::string& path);

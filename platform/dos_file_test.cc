@@ -105,18 +105,9 @@ TEST(DosFile, TextIsWrittenWithCrLf) {
     EXPECT_EQ("one\r\ntwo\r\n", files.contents("A.TXT"));
     append_text(files, "a.txt", {"three"});
     EXPECT_EQ("one\r\ntwo\r\nthree\r\n", files.contents("A.TXT"));
-    replace_text(files, "A.TXT", {"new"});
+    rewrite_text(files, "A.TXT", {"new"});
     EXPECT_EQ("new\r\n", files.contents("A.TXT"));
     EXPECT_EQ(1u, files.files.size());   // no temporary file left behind
-}
-
-TEST(DosFile, ReplaceTextWritesBesideAndRenamesOver) {
-    testing::FakeFiles files;
-    files.put("DIR/LogNow.txt", "old\r\n");
-    replace_text(files, "DIR/LOGNOW.TXT", {"x"});
-    ASSERT_EQ(2u, files.log.size());
-    EXPECT_EQ("write DIR/LOGNOW.TXT.$$$", files.log[0]);
-    EXPECT_EQ("rename DIR/LOGNOW.TXT.$$$ DIR/LOGNOW.TXT", files.log[1]);
 }
 
 TEST(DosFile, RecordsAreFixedSizeAtTheirIndex) {

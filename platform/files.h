@@ -32,19 +32,36 @@ enum DosError : std::uint16_t {
 struct Files {
     virtual ~Files() = default;
 
+    // True when something is at the path, whatever it is and whether or not
+    // it can be read: a file that is there is never taken for a missing one.
+    virtual bool exists(const std::string& path) = 0;
     // True when the file exists and can be opened for reading.
     virtual bool can_read(const std::string& path) = 0;
+
+    // Every call below opens regular files only: a FIFO, a device or a
+    // directory in a file's place is DOS_ACCESS_DENIED, at once.
+
     // The whole file.
     virtual int read_all(const std::string& path, std::string& out) = 0;
     // Exactly n bytes at offset; fewer is DOS_READ_PAST_EOF.
     virtual int read_at(const std::string& path, std::uint64_t offset, std::size_t n,
                         std::string& out) = 0;
     virtual int size(const std::string& path, std::uint64_t& out) = 0;
-    // Creates the file, or empties an existing one, and writes data.
+    // Makes the file hold exactly data, all or nothing. A new file is
+    // written aside (a temporary created exclusively, never through a link)
+    // and renamed into place; an existing one is rewritten where it is, so
+    // it keeps its owner, mode and links, and keeps its old bytes when the
+    // write fails.
     virtual int write_all(const std::string& path, std::string_view data) = 0;
-    // Appends to an existing file (DOS_FILE_NOT_FOUND when there is none).
+    // Creates the file holding data only when none exists (DOS_FILE_EXISTS
+    // otherwise), all or nothing: nobody ever sees it half-written.
+    virtual int create_with(const std::string& path, std::string_view data) = 0;
+    // Appends to an existing text file (DOS_FILE_NOT_FOUND when there is
+    // none), before a Ctrl-Z end-of-file mark in its last 128 bytes, as DOS
+    // text appends do. A failed append leaves the file as it was.
     virtual int append(const std::string& path, std::string_view data) = 0;
-    // Writes into an existing file at offset, growing it when needed.
+    // Writes into an existing file at offset, growing it when needed; a
+    // failed write that grew the file cuts it back to its old length.
     virtual int write_at(const std::string& path, std::uint64_t offset,
                          std::string_view data) = 0;
     // Creates an empty file only when none exists; DOS_FILE_EXISTS otherwise.
@@ -53,6 +70,19 @@ struct Files {
     virtual int remove(const std::string& path) = 0;
     // Renames, replacing the target in one step when it exists.
     virtual int rename(const std::string& from, const std::string& to) = 0;
+
+    // The system's own words for the last failure ("No space left on
+    // device"), for messages to the sysop; empty when there are none.
+    virtual std::string reason() { return {}; }
 };
+
+// Where a text append starts in a file whose last bytes (at most the last
+// TEXT_TAIL of them) are `tail`: at the first Ctrl-Z among them, else at
+// the end. Returns the offset into tail.
+constexpr std::size_t TEXT_TAIL = 128;
+inline std::size_t text_append_at(std::string_view tail) {
+    std::size_t mark = tail.find('\x1A');
+    return mark == std::string_view::npos ? tail.size() : mark;
+}
 
 }  // namespace platform

@@ -14,17 +14,30 @@
 namespace platform {
 
 struct LinuxFiles final : Files {
+    bool exists(const std::string& path) override;
     bool can_read(const std::string& path) override;
     int read_all(const std::string& path, std::string& out) override;
     int read_at(const std::string& path, std::uint64_t offset, std::size_t n,
                 std::string& out) override;
     int size(const std::string& path, std::uint64_t& out) override;
     int write_all(const std::string& path, std::string_view data) override;
+    int create_with(const std::string& path, std::string_view data) override;
     int append(const std::string& path, std::string_view data) override;
     int write_at(const std::string& path, std::uint64_t offset, std::string_view data) override;
     int create_exclusive(const std::string& path) override;
     int remove(const std::string& path) override;
     int rename(const std::string& from, const std::string& to) override;
+    std::string reason() override { return last_reason; }
+
+    std::string last_reason;        // the system's words for the last failure
+    int last_errno = 0;             // and its number (0: not a regular file)
+
+private:
+    int failed(int dos, int sys);
+    int close_checked(int fd, int err);
+    int open_regular(const std::string& path, int flags, int fallback);
+    int write_new(const std::string& target, std::string_view data, bool replace);
+    int rewrite_in_place(const std::string& path, std::string_view data);
 };
 
 // Where a name leads on disk. `error` is DOS_OK when the file is there

@@ -1,12 +1,15 @@
 #include "platform/linux_files.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "platform/testing/temp_dir.h"
@@ -109,6 +112,149 @@ TEST_F(LinuxFilesTest, FailuresCarryDosErrorNumbers) {
     }
     EXPECT_FALSE(files.can_read(dir + "NONE"));
     EXPECT_FALSE(files.can_read(dir + "locked"));
+}
+
+// A disk that fills up: writes past `limit` bytes of any file fail, after
+// a write that crosses the limit has put part of its bytes down, as on a
+// full disk. (A file size limit needs no mount and no root.)
+struct FullDisk {
+    struct rlimit saved {};
+    explicit FullDisk(rlim_t limit) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        struct rlimit l = saved;
+        l.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FullDisk() { ::setrlimit(RLIMIT_FSIZE, &saved); }
+};
+
+TEST_F(LinuxFilesTest, AFailedWriteLeavesTheFileAsItWas) {
+    const std::string old_text = "one\r\ntwo\r\n";
+    const std::string record(52, 'R');
+    const struct {
+        const char* what;
+        const char* name;
+        std::function<int(LinuxFiles&, const std::string&)> write;
+        std::string before;     // "" and no file for a new one
+    } cases[] = {
+        {"new file", "GB2TIME.DAT",
+         [](LinuxFiles& f, const std::string& p) { return f.write_all(p, std::string(200, 'x')); }, ""},
+        {"rewrite", "INFO.1",
+         [](LinuxFiles& f, const std::string& p) { return f.write_all(p, std::string(200, 'x')); },
+         old_text},
+        {"append", "LogNow.txt",
+         [](LinuxFiles& f, const std::string& p) { return f.append(p, std::string(200, 'x')); },
+         old_text},
+        {"append before a Ctrl-Z", "3RDPARTY.DAT",
+         [](LinuxFiles& f, const std::string& p) { return f.append(p, std::string(200, 'x')); },
+         old_text + "\x1A"},
+        {"record at the end", "BERY2.DAT",
+         [&](LinuxFiles& f, const std::string& p) { return f.write_at(p, 104, record); },
+         record + record},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.before.empty()) put(c.name, c.before);
+        int err;
+        {
+            FullDisk full(140);
+            err = c.write(files, dir + c.name);
+        }
+        EXPECT_NE(DOS_OK, err);
+        EXPECT_FALSE(files.reason().empty());
+        if (c.before.empty()) EXPECT_FALSE(fs::exists(dir + c.name));
+        else EXPECT_EQ(c.before, get(c.name));
+    }
+    // Nothing else was left behind: no temporary of the new file.
+    std::size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir)) entries += e.is_regular_file();
+    EXPECT_EQ(4u, entries);
+}
+
+TEST_F(LinuxFilesTest, ARewriteKeepsTheFileItself) {
+    put("INFO.1", "old\r\n");
+    ASSERT_EQ(0, ::chown((dir + "INFO.1").c_str(), 1234, 4321));
+    ASSERT_EQ(0, ::chmod((dir + "INFO.1").c_str(), 0640));
+    struct stat before, after;
+    ::stat((dir + "INFO.1").c_str(), &before);
+    // A link planted where a temporary of the rewrite might go.
+    put("victim", "keep me");
+    fs::create_symlink(dir + "victim", dir + "INFO.1.$$$");
+
+    ASSERT_EQ(DOS_OK, files.write_all(dir + "info.1", "the new drop file\r\n"));
+    ::stat((dir + "INFO.1").c_str(), &after);
+    EXPECT_EQ("the new drop file\r\n", get("INFO.1"));
+    EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(1234u, after.st_uid);
+    EXPECT_EQ(4321u, after.st_gid);
+    EXPECT_EQ(0640u, after.st_mode & 07777);
+    EXPECT_EQ("keep me", get("victim"));
+    ASSERT_EQ(DOS_OK, files.write_all(dir + "INFO.1", "short"));
+    EXPECT_EQ("short", get("INFO.1"));
+}
+
+TEST_F(LinuxFilesTest, ANewFileIsNeverWrittenThroughALink) {
+    put("victim", "keep me");
+    for (int i = 0; i < 3; ++i)
+        fs::create_symlink(dir + "victim", dir + "NEW.TXT." + std::to_string(::getpid()) + "." +
+                                               std::to_string(i) + ".$$$");
+    ASSERT_EQ(DOS_OK, files.write_all(dir + "NEW.TXT", "fresh"));
+    EXPECT_EQ("fresh", get("NEW.TXT"));
+    EXPECT_EQ("keep me", get("victim"));
+    EXPECT_FALSE(fs::is_symlink(dir + "NEW.TXT"));
+}
+
+TEST_F(LinuxFilesTest, TextAppendsGoBeforeAnEndOfFileMark) {
+    const struct { const char* before; const char* after; } cases[] = {
+        {"a\r\n\x1A", "a\r\nb\r\n"},
+        {"a\r\n\x1A\x1A\x1A", "a\r\nb\r\n"},
+        {"a\r\n", "a\r\nb\r\n"},
+        {"", "b\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        put("LogNow.txt", c.before);
+        ASSERT_EQ(DOS_OK, files.append(dir + "LogNow.txt", "b\r\n"));
+        EXPECT_EQ(c.after, get("LogNow.txt"));
+    }
+    // A mark far from the end is text of its own, not the file's end.
+    const std::string early = "x\x1A" + std::string(200, 'y');
+    put("LogNow.txt", early);
+    ASSERT_EQ(DOS_OK, files.append(dir + "LogNow.txt", "b"));
+    EXPECT_EQ(early + "b", get("LogNow.txt"));
+}
+
+// A FIFO or a directory where a file should be: refused at once, never a
+// hang in open(). (The alarm ends a test that would hang.)
+TEST_F(LinuxFilesTest, OnlyRegularFilesAreOpened) {
+    ASSERT_EQ(0, ::mkfifo((dir + "PLAYER.DAT").c_str(), 0666));
+    fs::create_directory(dir + "LogNow.txt");
+    ::alarm(20);
+    for (const char* name : {"PLAYER.DAT", "LogNow.txt"}) {
+        SCOPED_TRACE(name);
+        const std::string p = dir + name;
+        std::string out;
+        std::uint64_t size = 0;
+        EXPECT_TRUE(files.exists(p));
+        EXPECT_FALSE(files.can_read(p));
+        EXPECT_EQ(DOS_ACCESS_DENIED, files.read_all(p, out));
+        EXPECT_EQ(DOS_ACCESS_DENIED, files.read_at(p, 0, 1, out));
+        EXPECT_EQ(DOS_ACCESS_DENIED, files.size(p, size));
+        EXPECT_EQ(DOS_ACCESS_DENIED, files.append(p, "x"));
+        EXPECT_EQ(DOS_ACCESS_DENIED, files.write_at(p, 0, "x"));
+        EXPECT_EQ(DOS_ACCESS_DENIED, files.write_all(p, "x"));
+        EXPECT_EQ(DOS_FILE_EXISTS, files.create_with(p, "x"));
+    }
+    ::alarm(0);
+}
+
+TEST_F(LinuxFilesTest, CreateWithLeavesAnExistingFileAlone) {
+    put("GB_ERROR.LOG", "an entry\r\n");
+    EXPECT_EQ(DOS_FILE_EXISTS, files.create_with(dir + "gb_error.log", "another\r\n"));
+    EXPECT_EQ("an entry\r\n", get("GB_ERROR.LOG"));
+    EXPECT_EQ(DOS_OK, files.create_with(dir + "MAIL3.dat", "a letter\r\n"));
+    EXPECT_EQ("a letter\r\n", get("MAIL3.dat"));
 }
 
 TEST(ExecutableDir, IsTheTestBinarysDirectory) {

@@ -6,11 +6,15 @@
 namespace platform {
 
 void halt(std::uint16_t code) {
-    throw ProgramEnd{code, false, 0};
+    throw ProgramEnd{code, false, 0, {}};
 }
 
 void run_error(std::uint16_t number, std::source_location where) {
-    throw ProgramEnd{number, true, location_id(where)};
+    throw ProgramEnd{number, true, location_id(where), {}};
+}
+
+void file_error(std::uint16_t number, std::string detail, std::source_location where) {
+    throw ProgramEnd{number, true, location_id(where), std::move(detail)};
 }
 
 std::uint32_t location_id(const std::source_location& where) {
@@ -42,6 +46,7 @@ ProgramEnd run_program(Runtime& rt, const std::function<void()>& body) {
     } catch (const ProgramEnd& e) {
         end = e;
     }
+    if (!end.detail.empty()) rt.messages.push_back(end.detail);
     rt.exit_code = end.code;
     rt.error_pending = end.runtime_error;
     rt.error_location = end.location;
@@ -52,11 +57,21 @@ ProgramEnd run_program(Runtime& rt, const std::function<void()>& body) {
             rt.exit_proc = nullptr;
             proc();
         }
-    } catch (const ProgramEnd&) {
+    } catch (const ProgramEnd& e) {
         // An end requested inside an exit procedure ends the process at once.
         rt.exit_proc = nullptr;
+        if (!e.detail.empty()) rt.messages.push_back(e.detail);
     }
     return end;
+}
+
+std::optional<ProgramEnd> run_guarded(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (const ProgramEnd& e) {
+        return e;
+    }
+    return std::nullopt;
 }
 
 }  // namespace platform

@@ -19,9 +19,9 @@ std::string missing(const std::string& path) {
 
 void read_config(console::Console& c, Session& s, const std::string& path) {
     platform::Files& files = c.os.files;
-    lock_file(files, c.os.clock, path);
+    FileLock lock(files, c.os.clock, path);
     platform::TextReader r = platform::open_text(files, path);
-    unlock_file(files, path);
+    lock.release();
     s.config = formats::read_module_config(r);
 }
 

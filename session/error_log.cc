@@ -127,18 +127,19 @@ bool append_error_log(platform::Files& files, const std::vector<std::string>& li
     // One append per entry, so entries of two nodes ending at once do not
     // interleave.
     const std::string entry = crlf_lines(lines);
-    if (files.can_read(ERROR_LOG_NAME)) {
+    if (files.exists(ERROR_LOG_NAME)) {
         for (int i = 0; i < ERROR_LOG_ATTEMPTS; ++i)
             if (files.append(ERROR_LOG_NAME, entry) == platform::DOS_OK) return true;
         // There but not to be written: given up. Gone meanwhile: created.
-        if (files.can_read(ERROR_LOG_NAME)) return false;
+        if (files.exists(ERROR_LOG_NAME)) return false;
     }
     for (int i = 0; i < ERROR_LOG_ATTEMPTS; ++i) {
-        // Created empty in one step, then appended to: another node that
-        // created it in between keeps its entry.
-        int rc = files.create_exclusive(ERROR_LOG_NAME);
-        if ((rc == platform::DOS_OK || rc == platform::DOS_FILE_EXISTS) &&
-            files.append(ERROR_LOG_NAME, entry) == platform::DOS_OK)
+        // Created holding the entry, in one step: never left empty by a
+        // full disk; another node that created it in between keeps its
+        // entry, and this one is appended after it.
+        int rc = files.create_with(ERROR_LOG_NAME, entry);
+        if (rc == platform::DOS_OK) return true;
+        if (rc == platform::DOS_FILE_EXISTS && files.append(ERROR_LOG_NAME, entry) == platform::DOS_OK)
             return true;
     }
     return false;

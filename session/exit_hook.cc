@@ -1,6 +1,7 @@
 // The exit hook; see exit_hook.h.
 #include "session/exit_hook.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,9 +37,8 @@ void termination_path(console::Console& c, std::uint16_t code, const std::string
     platform::release_time_slices(c.os, 1000);
 }
 
-void runtime_path(console::Console& c, Session& s, std::uint16_t number, std::uint32_t location,
-                  const std::string& date) {
-    session_write_back(c, s);
+void log_runtime_error(console::Console& c, std::uint16_t number, std::uint32_t location,
+                       const std::string& date) {
     const std::vector<std::string> report = {
         "Date : " + date,
         "Run-time error occurred",
@@ -53,6 +53,20 @@ void runtime_path(console::Console& c, Session& s, std::uint16_t number, std::ui
     entry.push_back(DASHES);
     show_local(c, report);
     append_error_log(c.os.files, entry);
+}
+
+void runtime_path(console::Console& c, Session& s, std::uint16_t number, std::uint32_t location,
+                  const std::string& date) {
+    // The write-back runs first, as designed; when it fails in turn, the
+    // error that ended the program is still logged, and so is the
+    // write-back's own, with its file and reason for standard error.
+    const std::optional<platform::ProgramEnd> failed =
+        platform::run_guarded([&] { session_write_back(c, s); });
+    log_runtime_error(c, number, location, date);
+    if (failed && failed->runtime_error) {
+        log_runtime_error(c, failed->code, failed->location, date);
+        if (!failed->detail.empty()) c.os.runtime.messages.push_back(failed->detail);
+    }
 }
 
 }  // namespace

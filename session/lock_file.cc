@@ -15,7 +15,7 @@ std::string lock_name(const std::string& path) {
 }
 
 bool file_exists(platform::Files& files, const std::string& path) {
-    return files.can_read(path);
+    return files.exists(path);
 }
 
 void delete_if_exists(platform::Files& files, const std::string& path) {
@@ -52,6 +52,24 @@ void lock_file(platform::Files& files, platform::Clock& clock, const std::string
 
 void unlock_file(platform::Files& files, const std::string& path) {
     delete_if_exists(files, lock_name(path));
+}
+
+FileLock::FileLock(platform::Files& files, platform::Clock& clock, std::string path)
+    : files_(files), path_(std::move(path)) {
+    lock_file(files_, clock, path_);
+    held_ = true;
+}
+
+FileLock::~FileLock() {
+    // Unwinding: the program is ending already, so a lock that will not go
+    // is left to the stale-lock rule rather than raising a second error.
+    if (held_) files_.remove(lock_name(path_));
+}
+
+void FileLock::release() {
+    if (!held_) return;
+    held_ = false;
+    unlock_file(files_, path_);
 }
 
 }  // namespace session

@@ -28,7 +28,8 @@ constexpr int LOCK_POLL_MS = 1;
 // The lock's name for a protected path.
 std::string lock_name(const std::string& path);
 
-// True when the file can be opened for reading. Never fails.
+// True when something is at the path, readable or not: a file that cannot
+// be read is never taken for a missing one (and recreated). Never fails.
 bool file_exists(platform::Files& files, const std::string& path);
 // Deletes the file when it exists; a file that cannot be deleted is a
 // run-time error.
@@ -39,5 +40,25 @@ void delete_if_exists(platform::Files& files, const std::string& path);
 void lock_file(platform::Files& files, platform::Clock& clock, const std::string& path);
 // Gives the lock of `path` back (nothing happens when there is none).
 void unlock_file(platform::Files& files, const std::string& path);
+
+// The lock of `path`, taken by lock_file on construction and given back by
+// release() or at the end of the scope. A run-time error or a program end
+// while it is held unwinds through here too, so this process never leaves
+// a lock behind for the next node to wait out.
+class FileLock {
+public:
+    FileLock(platform::Files& files, platform::Clock& clock, std::string path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Gives the lock back now, as unlock_file does.
+    void release();
+
+private:
+    platform::Files& files_;
+    std::string path_;
+    bool held_ = false;
+};
 
 }  // namespace session

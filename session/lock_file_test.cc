@@ -97,9 +97,11 @@ TEST(LockFile, MissingFilesAreNoTrouble) {
     delete_if_exists(files, "NOSUCH.DAT");
     EXPECT_TRUE(files.log.empty());
     EXPECT_FALSE(file_exists(files, "NOSUCH.DAT"));
+    // A file that is there but cannot be read exists all the same: taking
+    // it for a missing one would have it created anew, emptied.
     files.put("HIDDEN.DAT", "x");
     files.unreadable.insert("HIDDEN.DAT");
-    EXPECT_FALSE(file_exists(files, "hidden.dat"));
+    EXPECT_TRUE(file_exists(files, "hidden.dat"));
 }
 
 TEST(LockFile, LockThatCannotBeCreatedIsARunTimeError) {

@@ -47,7 +47,7 @@ struct Session {
     bool records_read = false;          // set once both caller records are in memory
     formats::PlayerRecord player;
     formats::DailyRecord daily;
-    std::uint16_t daily_index = 0;
+    std::uint32_t daily_index = 0;
     bool daily_exists = false;
     formats::TimeRecord time;
 };

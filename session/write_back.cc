@@ -12,9 +12,9 @@ namespace {
 void write_locked_record(platform::Files& files, platform::Clock& clock, const std::string& path,
                          std::size_t size, std::uint32_t index, const std::string& bytes) {
     if (!file_exists(files, path)) return;
-    lock_file(files, clock, path);
+    FileLock lock(files, clock, path);
     platform::write_record(files, path, size, index, bytes);
-    unlock_file(files, path);
+    lock.release();
 }
 
 }  // namespace
@@ -28,13 +28,16 @@ std::vector<std::string> drop_file_lines(const console::Console& c, const Sessio
 
 void session_write_back(console::Console& c, Session& s) {
     if (!s.records_read) return;
+    // Once only: a write-back that failed is reported, not tried again by
+    // the exit hook.
+    s.records_read = false;
     platform::Files& files = c.os.files;
     write_locked_record(files, c.os.clock, s.daily_path, formats::DAILY_RECORD_SIZE, s.daily_index,
                         formats::encode_daily(s.daily));
     write_locked_record(files, c.os.clock, s.player_path, formats::PLAYER_RECORD_SIZE,
                         s.drop.player_record_number, formats::encode_player(s.player));
     if (file_exists(files, s.drop_path))
-        platform::replace_text(files, s.drop_path, drop_file_lines(c, s, console::minutes_left(c)));
+        platform::rewrite_text(files, s.drop_path, drop_file_lines(c, s, console::minutes_left(c)));
 }
 
 }  // namespace session

@@ -55,7 +55,7 @@ TEST(WriteBack, WritesDailyPlayerAndDropFileInOrderUnderLocks) {
     EXPECT_EQ((std::vector<std::string>{
                   "create PROG/BERY2.DAX", "write_at PROG/BERY2.DAT 52", "remove PROG/BERY2.DAX",
                   "create HOST/PLAYER.DAX", "write_at HOST/PLAYER.DAT 1652", "remove HOST/PLAYER.DAX",
-                  "write HOST/INFO.1.$$$", "rename HOST/INFO.1.$$$ HOST/INFO.1"}),
+                  "write HOST/INFO.1"}),
               r.pc.files.log);
     EXPECT_EQ(formats::encode_daily(r.ses.daily),
               r.pc.files.contents("PROG/BERY2.DAT").substr(52, 52));
@@ -109,7 +109,7 @@ TEST(WriteBack, MissingFilesAreSkippedNotCreated) {
     session_write_back(r.con, r.ses);
     EXPECT_FALSE(r.pc.files.exists("PROG/BERY2.DAT"));
     EXPECT_EQ("create HOST/PLAYER.DAX", r.pc.files.log.front());
-    EXPECT_EQ("rename HOST/INFO.1.$$$ HOST/INFO.1", r.pc.files.log.back());
+    EXPECT_EQ("write HOST/INFO.1", r.pc.files.log.back());
 }
 
 TEST(WriteBack, NothingBeforeTheRecordsWereRead) {
@@ -128,7 +128,27 @@ TEST(WriteBack, RunTimeErrorAfterTheRecordsWereReadWritesBackFirst) {
     r.run([] { platform::run_error(101); });
     ASSERT_GE(r.pc.files.log.size(), 3u);
     EXPECT_EQ("create PROG/BERY2.DAX", r.pc.files.log[0]);
-    EXPECT_EQ("create GB_ERROR.LOG", r.pc.files.log[r.pc.files.log.size() - 2]);
+    EXPECT_EQ("create GB_ERROR.LOG", r.pc.files.log.back());
+}
+
+// The write-back failing in the exit hook (a full disk under the drop file)
+// does not end the hook silently: the error that ended the program is
+// logged, then the write-back's own, and the sysop is told the file.
+TEST(WriteBack, AFailedWriteBackInTheExitHookIsLoggedAndReported) {
+    ReadSession r;
+    read_door_files(r.con, r.ses, testing::CONFIG_PATH);
+    r.read_records();
+    r.pc.files.failing_writes.insert("HOST/INFO.1");
+    r.run([] { platform::run_error(101); });
+    const std::string log = r.pc.files.contents("GB_ERROR.LOG");
+    std::size_t entries = 0;
+    for (std::size_t at = 0; (at = log.find("Run-time error occurred", at)) != std::string::npos; ++at)
+        ++entries;
+    EXPECT_EQ(2u, entries) << log;
+    ASSERT_EQ(1u, r.os.runtime.messages.size());
+    EXPECT_EQ("HOST/INFO.1: DOS error 101", r.os.runtime.messages[0]);
+    // The records before it were stored, and the write-back is not tried twice.
+    EXPECT_FALSE(r.ses.records_read);
 }
 
 }  // namespace

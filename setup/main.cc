@@ -64,5 +64,7 @@ int main(int argc, char** argv) {
     pc.restore();
     if (drawn) write_lines(STDOUT_FILENO, setup::final_screen_lines(pc.os.screen));
     write_lines(STDERR_FILENO, setup::runtime_error_report(end));
+    // What failed, with the file and the system's reason.
+    for (const std::string& m : pc.os.runtime.messages) write_lines(STDERR_FILENO, {"velmsetup: " + m});
     return end.code;
 }

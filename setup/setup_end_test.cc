@@ -20,11 +20,11 @@ TEST(SetupEnd, KeepsTheLastScreenWithoutTrailingBlanks) {
 }
 
 TEST(SetupEnd, ReportsARunTimeErrorWithItsNumberAndDescription) {
-    platform::ProgramEnd failed{platform::DOS_FILE_NOT_FOUND, true, 0x1A2B3C4D};
+    platform::ProgramEnd failed{platform::DOS_FILE_NOT_FOUND, true, 0x1A2B3C4D, {}};
     EXPECT_EQ((std::vector<std::string>{"Runtime error 2 at 1A2B:3C4D.",
                                         "DOS ERROR      :File not found"}),
               runtime_error_report(failed));
-    EXPECT_TRUE(runtime_error_report(platform::ProgramEnd{0, false, 0}).empty());
+    EXPECT_TRUE(runtime_error_report(platform::ProgramEnd{0, false, 0, {}}).empty());
 }
 
 }  // namespace
