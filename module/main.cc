@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
     // SIGTERM, SIGINT and a sysop's terminal that went away end the
     // program as a lost carrier does: nothing written back.
     pc.waiter.on_end = [&d] { console::carrier_lost(d.con); };
+    // A caller who has stopped reading cannot keep the door past its time.
+    pc.line.give_up = [&d] { return console::minutes_left(d.con) < 1; };
     d.ses.session_kind_known = [&pc, &d](bool local) {
         if (!local)
             pc.start_remote_line();
@@ -66,5 +68,7 @@ int main(int argc, char** argv) {
     });
     platform::flush_output(pc.os);
     pc.restore();
+    // What failed, with the file and the system's reason, for the sysop.
+    for (const std::string& m : pc.os.runtime.messages) pc.report("glombery: " + m);
     return 0;
 }

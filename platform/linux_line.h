@@ -7,9 +7,16 @@
 // pseudo-terminal whose other side closed, a hang-up), output meets a
 // broken pipe, or SIGHUP arrives (the waiter tells the line). When input
 // or output is a terminal it is in raw mode while the line is started.
+//
+// A caller who stops reading cannot hold the door: while the line is
+// started output does not block (the descriptor's flags are given back at
+// stop), and a write that cannot go on waits at most a second at a time,
+// giving up (as on carrier loss) when SIGHUP, SIGTERM or SIGINT has come
+// or when `give_up` says so (the session's time is over).
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/line.h"
@@ -41,14 +48,20 @@ struct LinuxLine final : Line {
     void write(std::string_view bytes) override;
     void flush() override;
 
+    // Asked once a second while output cannot go on; true ends the wait
+    // and the line as on carrier loss.
+    std::function<bool()> give_up;
+
     int in_fd;
     int out_fd;
+    int out_flags = -1;             // out_fd's flags before start; -1: untouched
     bool active = false;
     bool input_open = true;
     bool output_open = true;
     bool hung_up = false;           // SIGHUP arrived (set by the waiter)
     unsigned write_calls = 0;       // write system calls made (tests, benchmarks)
     RawMode raw_in, raw_out;
+    bool send(std::string_view bytes);
     std::string in;
     std::size_t in_head = 0;
     std::string out;

@@ -99,6 +99,43 @@ TEST(LinuxLine, BytesArriveWhenPumpedAndEndOfFileDropsCarrier) {
     ::close(fds[0]);
 }
 
+// A caller who stops reading: the output backs up, and a hang-up, an end
+// signal or the session's time running out still ends the wait within a
+// second, as carrier loss; the signal is left for the waiter to act on.
+// (The alarm ends a test that would block for ever.)
+TEST(LinuxLine, OutputToACallerWhoStopsReadingGivesUp) {
+    signals_install();
+    const struct { const char* what; int sig; bool give_up; } cases[] = {
+        {"SIGTERM", SIGTERM, false}, {"SIGHUP", SIGHUP, false}, {"SIGINT", SIGINT, false},
+        {"time over", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int out[2];
+        ASSERT_EQ(0, ::pipe(out));
+        LinuxLine line(out[0], out[1]);
+        int asked = 0;
+        if (c.give_up) line.give_up = [&] { return ++asked == 1; };
+        line.start();
+        ::alarm(20);
+        if (c.sig) ::raise(c.sig);
+        line.write(std::string(1 << 20, 'x'));
+        line.flush();
+        ::alarm(0);
+        EXPECT_FALSE(line.carrier());
+        if (c.give_up) {
+            EXPECT_EQ(1, asked);
+        }
+        const SignalEvents ev = signals_take(true);
+        EXPECT_EQ(c.sig == SIGTERM || c.sig == SIGINT, ev.end);
+        EXPECT_EQ(c.sig == SIGHUP, ev.hangup);
+        line.stop();
+        EXPECT_EQ(0, ::fcntl(out[1], F_GETFL) & O_NONBLOCK);   // given back as it was
+        ::close(out[0]);
+        ::close(out[1]);
+    }
+}
+
 TEST(LinuxLine, BrokenPipeDropsCarrierWithoutKillingTheDoor) {
     signals_install();   // ignores SIGPIPE, as the programs do
     int fds[2];

@@ -1,6 +1,8 @@
 // The Linux machine; see linux_platform.h.
 #include "platform/linux_platform.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/linux_files.h"
@@ -8,9 +10,54 @@
 
 namespace platform {
 
+namespace {
+
+// True when fd was not open; it is then opened on /dev/null, so that no
+// descriptor the program opens later (the signal pipe, a file) takes its
+// number and is taken for the caller's line or the sysop's log.
+bool fill_if_closed(int fd) {
+    if (::fcntl(fd, F_GETFD) >= 0) return false;
+    int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+        ::dup2(null, fd);
+        ::close(null);
+    }
+    return true;
+}
+
+// True when a and b are the same socket, pipe or file (a door started
+// with 2>&1). Devices (terminals, /dev/null) are not compared here.
+bool same_object(int a, int b) {
+    struct stat sa, sb;
+    if (::fstat(a, &sa) != 0 || ::fstat(b, &sb) != 0) return false;
+    if (S_ISCHR(sa.st_mode) || S_ISCHR(sb.st_mode)) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
 LinuxPlatform::LinuxPlatform() {
+    const bool no_input = fill_if_closed(0);
+    const bool no_output = fill_if_closed(1);
+    const bool no_log = fill_if_closed(2);
     signals_install();
     keyboard.shown_on = &display;
+    // A closed caller's line is no line at all: carrier is lost at once.
+    if (no_input) line.input_open = false;
+    if (no_output) line.output_open = false;
+    if (no_log) display.log = -1;
+    // Standard error that is the very socket, pipe or file of standard
+    // input or output (a door started with 2>&1) belongs to the caller;
+    // the sysop's lines must never go there. A shared terminal is decided
+    // once the kind of session is known (start_remote_line).
+    if (same_object(2, 0) || same_object(2, 1)) display.log = -1;
+}
+
+void LinuxPlatform::report(std::string_view line) {
+    if (display.log < 0) return;
+    std::string text(line);
+    text.push_back('\n');
+    write_all_fd(display.log, text);
 }
 
 bool LinuxPlatform::has_terminal() const {

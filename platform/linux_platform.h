@@ -49,6 +49,8 @@ struct LinuxPlatform {
     // Hands out what is gathered, tells an attached sysop console the door
     // has ended, and gives the terminal back; idempotent.
     void restore();
+    // A line for the sysop on standard error, unless that is the caller's.
+    void report(std::string_view line);
 
     LinuxFiles files;
     LinuxClock clock;

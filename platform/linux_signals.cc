@@ -142,6 +142,14 @@ SignalEvents signals_take(bool woken) {
     return ev;
 }
 
+SignalEvents signals_pending() {
+    SignalEvents ev;
+    ev.end = state.end;
+    ev.hangup = state.hangup;
+    ev.resize = state.resize;
+    return ev;
+}
+
 int terminal_guard_hold(int fd, const struct termios* saved, std::string_view leave) {
     for (int i = 0; i < GUARD_SLOTS; ++i) {
         GuardSlot& g = state.guards[i];

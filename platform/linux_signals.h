@@ -35,6 +35,10 @@ int signals_wake_fd();
 // The events since the last call, and clears them. `woken`: poll found the
 // self-pipe readable, so it is drained first (otherwise no system call).
 SignalEvents signals_take(bool woken);
+// The events not yet taken, left in place for the next signals_take: for
+// code that must stop what it is doing (a write the caller is not reading)
+// and let the waiter act on them. No system call.
+SignalEvents signals_pending();
 
 // Remembers fd's settings to restore, and bytes to write to it before;
 // returns a slot for terminal_guard_release (-1 when all slots are taken).
