@@ -1,6 +1,7 @@
 // Runs a fuzz target once over every file named on the command line, or
 // over every file of the directories named (the committed corpus). Prints
 // how many inputs ran; a crash or a sanitizer report ends the run.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>

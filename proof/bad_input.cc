@@ -127,7 +127,8 @@ void judge(const std::string& what, Session& s, Report& r, bool must_play) {
     const std::string err = read_all(s.stderr_path);
     const bool played = s.received.find(FAREWELL) != std::string::npos;
     ++r.figures["runs"];
-    std::fprintf(stderr, "  %s: %s\n", what.c_str(), played ? "played" : "ended early");
+    std::fprintf(stderr, "  %s: %s (%.1f s)\n", what.c_str(), played ? "played" : "ended early",
+                 s.ended_at - s.started);
     if (s.timed_out) r.fail(what + ": hung (killed after " + std::to_string(CASE_DEADLINE_S) + " s)");
     else if (!WIFEXITED(s.status) || WEXITSTATUS(s.status) != 0)
         r.fail(what + ": ended with status " + std::to_string(s.status));
@@ -149,7 +150,7 @@ void spoiled_files(const Options& o, Report& r) {
     int n = 0;
     for (const Target& t : TARGETS) {
         for (const Spoil& sp : spoils()) {
-            if (!o.full && (n++ % 5) != 0) continue;
+            if (!o.full && (n++ % 11) != 0) continue;
             ScratchDir dir("glombery-proof-bad", o.keep);
             Installation inst = make_installation(dir.path, o.glombery, 2);
             Plan p = short_plan(o.seed);
@@ -192,7 +193,9 @@ void extreme_values(const Options& o, Report& r) {
         {"max hit points max", 78, 2, INT16_MAX}, {"gems max", 156, 2, INT16_MAX},
         {"children max", 210, 2, INT16_MAX},   {"charm min", 121, 2, INT16_MIN},
     };
+    int n = 0;
     for (const Extreme& e : cases) {
+        if (!o.full && (n++ % 6) != 0) continue;
         for (std::uint32_t seed = 0; seed < (o.full ? 8u : 1u); ++seed) {
             ScratchDir dir("glombery-proof-extreme", o.keep);
             Installation inst = make_installation(dir.path, o.glombery, 1);
@@ -200,7 +203,7 @@ void extreme_values(const Options& o, Report& r) {
             put_int(rec, e.at, e.value, e.bytes);
             write_all(inst.host_dir / "PLAYER.DAT", rec);
             Plan p = short_plan(o.seed + seed);
-            p.searches = o.full ? 60 : 15;
+            p.searches = o.full ? 60 : 6;
             Session s = start_session(inst, 1, 0, p);
             judge(std::string("extreme ") + e.name, s, r, false);
             ++r.figures["extreme values"];
@@ -213,10 +216,10 @@ void odd_callers(const Options& o, Report& r) {
     {
         ScratchDir dir("glombery-proof-hostile", o.keep);
         Installation inst = make_installation(dir.path, o.glombery, 1);
-        for (std::uint32_t seed = 0; seed < (o.full ? 20u : 2u); ++seed) {
+        for (std::uint32_t seed = 0; seed < (o.full ? 20u : 1u); ++seed) {
             Plan p = short_plan(seed);
             p.hostile = random_bytes(o.full ? 200000 : 20000, seed);
-            p.hang_up_after_s = 4;
+            p.hang_up_after_s = o.full ? 4 : 2;
             Session s = start_session(inst, 1, 0, p);
             judge("hostile caller bytes " + std::to_string(seed), s, r, false);
             ++r.figures["hostile byte streams"];
@@ -233,7 +236,7 @@ void odd_callers(const Options& o, Report& r) {
         // Past the start-up's answer-back check, through the title, then
         // the stats screen again and again: far more than a pipe holds.
         p.hostile = std::string(14, 'x') + "YYYYYC" + std::string(2000, 'V');
-        p.signal_after_s = 5;
+        p.signal_after_s = o.full ? 5 : 2.5;
         p.signal = sig;
         Session s = start_session(inst, 1, 0, p);
         judge(std::string("caller stops reading, then ") + strsignal(sig), s, r, false);

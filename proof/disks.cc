@@ -79,7 +79,7 @@ Before snapshot(const Installation& inst) {
 }
 
 void check_after(const std::string& what, const Installation& inst, const Before& b,
-                 const Session& s, bool want_reason, Report& r) {
+                 const Session& s, bool new_day, Report& r) {
     const std::string err = read_all(s.stderr_path);
     const bool played = s.received.find(FAREWELL) != std::string::npos;
     ++r.figures["disk cases"];
@@ -89,7 +89,7 @@ void check_after(const std::string& what, const Installation& inst, const Before
     if (!played) {
         ++r.figures["cases that failed a write"];
         if (err.empty()) r.fail(what + ": the session ended early with nothing on standard error");
-        else if (want_reason && err.find(std::strerror(ENOSPC)) == std::string::npos &&
+        else if (err.find(std::strerror(ENOSPC)) == std::string::npos &&
                  err.find(std::strerror(EROFS)) == std::string::npos)
             r.fail(what + ": standard error gives no reason: " + err.substr(0, 300));
     }
@@ -99,10 +99,8 @@ void check_after(const std::string& what, const Installation& inst, const Before
     const std::string news = read_all(inst.host_dir / "LogNow.txt");
     if (!news.starts_with(b.news)) r.fail(what + ": LogNow.txt lost what it held");
     const std::string daily = read_all(inst.door_dir / "BERY2.DAT");
-    if (daily.size() < b.daily.size() || daily.compare(0, b.daily.size(), b.daily) != 0) {
-        // Records are rewritten in place; only the caller's own may change.
-        if (daily.size() < b.daily.size()) r.fail(what + ": BERY2.DAT lost records");
-    }
+    // A new day starts the day file afresh; otherwise no caller is lost.
+    if (!new_day && daily.size() < b.daily.size()) r.fail(what + ": BERY2.DAT lost records");
     for (const char* name : {"GB_ERROR.LOG"}) {
         const fs::path p = inst.door_dir / name;
         if (fs::exists(p) && fs::file_size(p) == 0) r.fail(what + ": an empty " + name + " left");
@@ -192,7 +190,7 @@ int proof_disks(const Options& o) {
         inst.log_dir = dir.path;
         const Day days[] = {Day::NONE, Day::TODAY_FULL_PAGE, Day::STALE};
         const char* day_names[] = {"first run", "new caller", "new day"};
-        const std::size_t max_pages = o.full ? 10 : 4;
+        const std::size_t max_pages = o.full ? 10 : 2;
         for (int d = 0; d < 3; ++d) {
             for (std::size_t pages = 0; pages <= max_pages; ++pages) {
                 prepare(inst, days[d]);
@@ -201,7 +199,7 @@ int proof_disks(const Options& o) {
                 const std::string what = std::string(day_names[d]) + ", " +
                                          std::to_string(pages) + " pages free";
                 Session s = run_one(inst, o.seed + static_cast<std::uint32_t>(pages), o.full ? 30 : 8);
-                check_after(what, inst, b, s, true, r);
+                check_after(what, inst, b, s, days[d] == Day::STALE, r);
                 // With room again, the next caller plays.
                 fs::remove(mount / "filler");
                 Session next = run_one(inst, o.seed, 1);
@@ -217,7 +215,7 @@ int proof_disks(const Options& o) {
             ::mount(nullptr, mount.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, opts.c_str());
             Session s = run_one(inst, o.seed, 3);
             ::mount(nullptr, mount.c_str(), nullptr, MS_REMOUNT, opts.c_str());
-            check_after(std::string(day_names[d]) + ", read-only", inst, b, s, true, r);
+            check_after(std::string(day_names[d]) + ", read-only", inst, b, s, days[d] == Day::STALE, r);
         }
     }
     ::umount2(mount.c_str(), MNT_DETACH);

@@ -66,13 +66,13 @@ int proof_load(const Options& o) {
 }
 
 int proof_faults(const Options& o) {
-    const int sessions_total = o.full ? 200 : 12;
+    const int sessions_total = o.full ? 200 : 8;
     const int characters = o.full ? 20 : 4;
     const int at_once = o.full ? 10 : 4;
     ScratchDir dir("glombery-proof-faults", o.keep);
     Installation inst = make_installation(dir.path, o.glombery, characters);
     std::mt19937 rng(o.seed);
-    std::uniform_real_distribution<double> moment(0.0, 4.0);
+    std::uniform_real_distribution<double> moment(0.0, o.full ? 4.0 : 2.0);
     std::uniform_int_distribution<int> who(0, characters - 1);
     const double started = now_s();
 

@@ -100,6 +100,14 @@ char answer(Session& s, const std::string& shown) {
 
 void react(Session& s) {
     if (s.in_fd < 0) return;
+    // The start-up's answer-back query: fourteen bytes that are no RIP
+    // answer end its wait at once (a plain ANSI caller).
+    if (!s.rip_answered && s.received.find("\x1b[!") != std::string::npos) {
+        s.rip_answered = true;
+        if (::write(s.in_fd, "xxxxxxxxxxxxxx", 14) < 0) {}
+        s.answered = s.received.size();
+        return;
+    }
     const std::string shown = plain_text(std::string_view(s.received).substr(s.answered));
     const char key = answer(s, shown);
     if (!key) return;

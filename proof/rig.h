@@ -66,7 +66,7 @@ struct Session {
     std::string received;
     std::size_t answered = 0;   // received up to here was answered
     int searches_done = 0;      // S keys at the forest menu
-    bool in_forest_menu = false;
+    bool rip_answered = false;
     bool ended = false;
     int status = -1;            // waitpid's
     bool killed = false;        // by the rig (SIGKILL)

@@ -14,6 +14,19 @@ std::string lock_name(const std::string& path) {
     return lock;
 }
 
+namespace {
+
+// A lock that cannot be taken or given back: a run-time error that names
+// the file and the system's reason for the sysop.
+[[noreturn]] void lock_error(platform::Files& files, int rc, const std::string& path,
+                             std::source_location where = std::source_location::current()) {
+    std::string why = files.reason();
+    if (why.empty()) why = "DOS error " + std::to_string(rc);
+    platform::file_error(static_cast<std::uint16_t>(rc), path + ": " + why, where);
+}
+
+}  // namespace
+
 bool file_exists(platform::Files& files, const std::string& path) {
     return files.exists(path);
 }
@@ -22,7 +35,7 @@ void delete_if_exists(platform::Files& files, const std::string& path) {
     if (!file_exists(files, path)) return;
     int rc = files.remove(path);
     // Gone in between (its owner gave it back): nothing left to do.
-    if (rc != platform::DOS_OK && rc != platform::DOS_FILE_NOT_FOUND) platform::run_error(rc);
+    if (rc != platform::DOS_OK && rc != platform::DOS_FILE_NOT_FOUND) lock_error(files, rc, path);
 }
 
 void lock_file(platform::Files& files, platform::Clock& clock, const std::string& path) {
@@ -33,14 +46,14 @@ void lock_file(platform::Files& files, platform::Clock& clock, const std::string
     for (;;) {
         int rc = files.create_exclusive(lock);
         if (rc == platform::DOS_OK) return;
-        if (rc != platform::DOS_FILE_EXISTS) platform::run_error(rc);
+        if (rc != platform::DOS_FILE_EXISTS) lock_error(files, rc, lock);
         if (clock.monotonic_ms() - waiting_since >= LOCK_STALE_MS) {
             // Removed even when it cannot be read (another user's lock, say):
             // a lock that is there but can never be broken would be waited
             // for forever. One that cannot be removed is a run-time error.
             int removed = files.remove(lock);
             if (removed != platform::DOS_OK && removed != platform::DOS_FILE_NOT_FOUND)
-                platform::run_error(removed);
+                lock_error(files, removed, lock);
             // Whoever takes the lock next gets the full time again; without
             // this, two late waiters would break each other's fresh locks.
             waiting_since = clock.monotonic_ms();
