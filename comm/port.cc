@@ -76,7 +76,11 @@ std::uint8_t port_receive(Port& p) {
 
 bool port_carrier(Port& p) {
     platform::pc_service(p.pc);
-    return driver_of(p).carrier(p);
+    const bool card = driver_of(p).carrier(p);
+    // The caller's line itself has the last word: once it has ended, no
+    // emulated card (one at an address nothing answers, say) can say the
+    // caller is still there.
+    return card && p.os.line.carrier();
 }
 
 bool port_ready(Port& p) {

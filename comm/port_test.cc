@@ -80,6 +80,19 @@ TEST(PortDispatch, LostCarrierEndsSendingAndIsReported) {
     }
 }
 
+// The caller's line itself has the last word on carrier: once it has
+// ended, no driver's emulated card can say the caller is still there.
+TEST(PortDispatch, TheCallersLineEndingIsCarrierLossForEveryDriver) {
+    for (Choice c : ALL) {
+        SCOPED_TRACE(name_of(c));
+        CommRig rig;
+        start(rig, c, 38400);
+        ASSERT_TRUE(port_carrier(rig.port));
+        rig.pc.line.up = false;
+        EXPECT_FALSE(port_carrier(rig.port));
+    }
+}
+
 TEST(PortDispatch, PortOneIsDriverPortZero) {
     CommRig rig;
     Int14Recorder rec(rig.port);

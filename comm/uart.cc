@@ -17,6 +17,14 @@ constexpr std::uint8_t IER_OPEN = 0x0D;     // data, line status and modem statu
 constexpr std::uint8_t IER_TRANSMIT = 0x02;
 constexpr std::uint8_t MCR_ON = 0x0B;       // DTR, RTS and OUT2 (gates the interrupt line)
 constexpr std::uint8_t EOI = 0x20;
+// A UART takes eight port addresses from its base; a base past this would
+// put registers beyond FFFFh, where the address wraps round to other ports.
+constexpr std::uint16_t BASE_MAX = 0xFFFF - 7;
+// Passes the handler makes for one interrupt at most: enough to bring in
+// both rings of every port, received byte by received byte. A card that
+// keeps an interrupt pending past that is served again at its next one
+// instead of holding the processor.
+constexpr int HANDLER_PASSES_MAX = 4 * 2 * 2048;
 
 bool in_range(std::uint8_t port) { return port >= 1 && port <= 4; }
 
@@ -109,7 +117,8 @@ void on_transmit_empty(UartDriver& d, std::uint8_t port) {
 }
 
 // One pass over ports 1-4; true when it found and served an interrupt.
-bool serve_one(UartDriver& d) {
+// `served` is set to the port and the IIR value that were served.
+bool serve_one(UartDriver& d, int& served) {
     for (std::uint8_t port = 1; port <= 4; ++port) {
         if (!slot(d, port).open) continue;
         // The FIFO bits of a 16550 (C0h, and 08h of a character time-out)
@@ -117,6 +126,7 @@ bool serve_one(UartDriver& d) {
         // scan cannot spin on a value it does not know.
         std::uint8_t iir = read_reg(d, port, IIR);
         if (iir & 0x01) continue;
+        served = port * 256 + (iir & 0x07);
         switch (iir & 0x07) {
         case 0x06:
             read_reg(d, port, LSR);
@@ -147,7 +157,8 @@ void uart_init(UartDriver& d) {
 bool uart_open(UartDriver& d, std::uint8_t port, std::uint16_t in_size, std::uint16_t out_size) {
     if (!in_range(port) || slot(d, port).open) return false;
     PortAddress a = d.table[port - 1];
-    if (a.base == 0 || a.irq > 15 || in_size == 0 || out_size == 0) return false;
+    if (a.base == 0 || a.base > BASE_MAX || a.irq > 15 || in_size == 0 || out_size == 0)
+        return false;
     pc_disable_interrupts(d.pc);
     d.saved_ier = read_reg(d, port, IER);
     write_reg(d, port, IER, IER_OPEN);
@@ -306,7 +317,17 @@ void uart_close_all(UartDriver& d) {
 }
 
 void uart_interrupt(UartDriver& d) {
-    while (serve_one(d)) {}
+    // Serving a modem or line status change reads the register that clears
+    // it; the same change reported again right after is one that reading
+    // cannot clear (registers that are not where the driver looks), and
+    // ends the loop rather than spinning on it.
+    int served = -1;
+    for (int pass = 0; pass < HANDLER_PASSES_MAX; ++pass) {
+        const int before = served;
+        if (!serve_one(d, served)) break;
+        const int source = served & 0x07;
+        if (served == before && (source == 0x00 || source == 0x06)) break;
+    }
     pc_out(d.pc, platform::PIC_MASTER, EOI);
     if (d.on_slave) pc_out(d.pc, platform::PIC_SLAVE, EOI);
 }

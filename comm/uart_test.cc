@@ -1,6 +1,7 @@
 // The internal UART driver on the emulated PC: what it programs into the
 // UART and the interrupt controllers, its rings, and its handler.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "comm/testing/comm_rig.h"
 #include "comm/uart.h"
@@ -111,10 +112,16 @@ TEST(UartOpen, RefusesPortsThatCannotBeOpened) {
         const char* name;
         std::uint8_t port;
         bool no_reset;
+        std::uint16_t base = 0;     // PORT1's address, when not the default
     } cases[] = {
         {"port 0", 0, false},
         {"port 5", 5, false},
         {"no address configured (NORESET)", 1, true},
+        // Registers past FFFFh: they would wrap round to other ports (an
+        // interrupt handler spinning on a modem status nobody clears, or
+        // a carrier read from a floating bus).
+        {"PORT1 FFFA", 1, false, 0xFFFA},
+        {"PORT1 FFFF", 1, false, 0xFFFF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,6 +129,7 @@ TEST(UartOpen, RefusesPortsThatCannotBeOpened) {
         if (!c.no_reset) {
             std::array<PortAddress, 4> table;
             port_load_defaults(table);
+            if (c.base) table[0].base = c.base;
             port_apply_addresses(rig.port, table);
         }
         port_select_internal(rig.port);
@@ -135,6 +143,18 @@ TEST(UartOpen, RefusesPortsThatCannotBeOpened) {
         port_send(rig.port, 'Q');
         EXPECT_EQ("", rig.sent());
     }
+}
+
+TEST(UartOpen, TheHighestPortWhoseRegistersAllFitOpens) {
+    CommRig rig;
+    std::array<PortAddress, 4> table;
+    port_load_defaults(table);
+    table[0].base = 0xFFF8;
+    port_apply_addresses(rig.port, table);
+    port_select_internal(rig.port);
+    port_start(rig.port, 1, 2400, 0);
+    EXPECT_TRUE(rig.port.state.open_ok);
+    EXPECT_TRUE(port_carrier(rig.port));
 }
 
 TEST(UartOpen, SecondOpenOfAnOpenPortFails) {
@@ -223,6 +243,26 @@ TEST(UartHandler, ServesAUartWithItsFifosLeftOn) {
     EXPECT_EQ("fifo", got);
     port_send(rig.port, '!');
     EXPECT_EQ("!", rig.sent());
+}
+
+// However the card answers, one interrupt is served in a bounded number
+// of passes: a port whose address is changed under the open driver (its
+// modem status then read from nowhere, never cleared) cannot hang it.
+TEST(UartHandler, NeverSpinsOnAnInterruptThatCannotBeCleared) {
+    UartRig rig;
+    rig.start();
+    // A card at FFFAh with a modem status change waiting: its MSR would
+    // be at 10000h, which wraps round to port 0, where nothing answers.
+    platform::pc_fit_serial(rig.port.pc, 0xFFFA, 4);
+    platform::SerialCard* card = platform::pc_serial_at(rig.port.pc, 0xFFFA);
+    ASSERT_NE(nullptr, card);
+    card->uart.ier = 0x08;
+    card->uart.msr = 0x01;
+    rig.port.uart.table[0].base = 0xFFFA;
+    ::alarm(20);
+    uart_interrupt(rig.port.uart);
+    ::alarm(0);
+    SUCCEED();
 }
 
 TEST(UartHandler, WaitsWhileInterruptsAreDisabled) {
