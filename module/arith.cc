@@ -3,6 +3,8 @@
 // value between its floor and ceiling.
 #include "module/arith.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace module {
@@ -26,6 +28,11 @@ std::int32_t clamp_change(std::int32_t current, std::int32_t change, std::int32_
         if (current == floor) result = 0;
     }
     return static_cast<std::int32_t>(result);
+}
+
+std::int32_t add_within(std::int32_t value, std::int64_t change) {
+    const std::int64_t sum = std::int64_t{value} + change;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
 }  // namespace module

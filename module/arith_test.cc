@@ -26,6 +26,20 @@ TEST(PercentOf, RoundsToNearestAndNeverGivesNothing) {
     }
 }
 
+TEST(AddWithin, SumsWideAndKeepsTheField) {
+    const struct { std::int32_t value; std::int64_t change; std::int32_t want; } cases[] = {
+        {1000, 24000, 25000},
+        {INT32_MIN, -107374182, INT32_MIN},
+        {INT32_MAX, 5, INT32_MAX},
+        {INT32_MIN, 5, INT32_MIN + 5},
+        {-5, INT64_C(-3000000000), INT32_MIN},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.value << " + " << c.change);
+        EXPECT_EQ(c.want, add_within(c.value, c.change));
+    }
+}
+
 TEST(ClampChange, KeepsTheValueInsideFloorAndCeiling) {
     const Direction UP = Direction::UP, DOWN = Direction::DOWN;
     const struct {

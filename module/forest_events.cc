@@ -51,7 +51,7 @@ void sinkhole_gold(Door& d, PlayerRecord& p) {
     else
         say(d, "`! " + plain_number(p.level * 2) + " `#1,000-dollar `$Gold Coins!");
     const std::int32_t found = std::int32_t{p.level} * 2000;
-    p.gold += clamp_change(p.gold, found, GOLD_CEILING, 0, Direction::UP);
+    p.gold = add_within(p.gold, clamp_change(p.gold, found, GOLD_CEILING, 0, Direction::UP));
 }
 
 void sinkhole_necklace(Door& d, PlayerRecord& p) {

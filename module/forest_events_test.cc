@@ -163,6 +163,12 @@ TEST(Sinkhole, FindsWhatTheDrawSays) {
          [](PlayerRecord& p) { p.level = 12; p.gold = 1999990000; }, "Y", {{100, 40}},
          {"You reach in and grab ..... 24 1,000-dollar Gold Coins!"},
          [](PlayerRecord& p) { p.gold = 2000000000; }},
+        // Stored values at the ends of their fields: the sum is taken wide
+        // and kept within the field, never wrapped round.
+        {"gold at the bottom of its field", event_sinkhole,
+         [](PlayerRecord& p) { p.level = -32768; p.gold = INT32_MIN; }, "Y", {{100, 26}},
+         {"You reach in and grab ..... -65536 1,000-dollar Gold Coins!"},
+         [](PlayerRecord& p) { p.gold = INT32_MIN; }},
         {"the necklace", event_sinkhole, [](PlayerRecord&) {}, "Y", {{100, 51}},
          {"You reach in and grab .....a strange, glowing Diamond Necklace!",
           "  You GAIN 5 Charm Points!"},

@@ -29,7 +29,7 @@ std::int32_t kindness_experience(PlayerRecord& p) {
     const std::int32_t change = std::min(
         clamp_change(p.experience, percent_of(p.experience, 0.05), 2000000000, 0, Direction::UP),
         50000);
-    p.experience += change;
+    p.experience = add_within(p.experience, change);
     return change;
 }
 

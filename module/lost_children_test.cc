@@ -32,6 +32,16 @@ TEST(LostChild, AManAdoptsABoy) {
               f.file("LogNow.txt"));
 }
 
+TEST(LostChild, AStoredExperienceAtTheBottomOfItsFieldStaysThere) {
+    EventsFixture f;
+    f.player().children = 30;      // to the Orphanage, for kindness experience
+    f.player().experience = INT32_MIN;
+    f.door.game.start_children = 30;
+    f.draws({{8, GLENN}});
+    f.play(event_lost_child, "Y");
+    EXPECT_EQ(INT32_MIN, f.player().experience);
+}
+
 TEST(LostChild, AWomanAdoptsAGirl) {
     EventsFixture f;
     f.load_caller(3);   // Mira

@@ -167,7 +167,7 @@ void event_lost_warrior(Door& d) {
     // error, which writes the record back) leaves them out.
     const InnNight night = spend_the_night(d, p, clean_encounter);
     send_mail(d, night.mail);
-    p.experience += night.experience;
+    p.experience = add_within(p.experience, night.experience);
     p.lays = static_cast<std::int16_t>(p.lays + night.lays);
     // The host may not have started today's news yet: the entry creates it
     // rather than ending the caller's game.

@@ -189,6 +189,13 @@ TEST(LostWarrior, ExperienceGainIsCappedAt60000) {
     }
 }
 
+TEST(LostWarrior, AStoredExperienceAtTheBottomOfItsFieldStaysThere) {
+    EventsFixture f;
+    f.player().experience = INT32_MIN;
+    f.play(event_lost_warrior, "Y");
+    EXPECT_EQ(INT32_MIN, f.player().experience);
+}
+
 TEST(LostWarrior, RunningAwayChangesNothing) {
     EventsFixture f;
     const std::string before = encode_player(f.player());
