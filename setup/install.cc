@@ -13,6 +13,7 @@
 // no entry of the module in the list yet.
 #include "setup/install.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -54,21 +55,54 @@ bool is_description_line(std::string_view line) {
     return formats::strip_all_codes(upper_case_text(line)).find(words) != std::string::npos;
 }
 
-// Appends lines to an existing text file. A last line that lacks its line
-// end gets one first, so the new lines never run into the host's.
+// The host's list as it is on disk, byte for byte: every line with its own
+// line end (CR LF, a bare LF, or none after the last), whatever it holds,
+// a bare CR or a Ctrl-Z included. Other modules' lines are copied back
+// exactly as they were read.
+std::vector<std::string> raw_lines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        std::size_t end = bytes.find('\n', at);
+        end = end == std::string::npos ? bytes.size() : end + 1;
+        lines.push_back(bytes.substr(at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+// A raw line without its line end, for matching.
+std::string_view line_text(std::string_view raw) {
+    if (raw.ends_with('\n')) raw.remove_suffix(1);
+    if (raw.ends_with('\r')) raw.remove_suffix(1);
+    return raw;
+}
+
+std::string read_raw(platform::Files& files, const std::string& path) {
+    std::string bytes;
+    if (int err = files.read_all(path, bytes))
+        platform::file_error(static_cast<std::uint16_t>(err), path + ": " + files.reason());
+    return bytes;
+}
+
+// Appends lines to an existing text file, before a Ctrl-Z that ends it (as
+// DOS text appends do, so that the lines can be read back). A last line
+// that lacks its line end gets one first, so the new lines never run into
+// the host's.
 void append_lines(platform::Files& files, const std::string& path,
                   std::vector<std::string> lines) {
-    std::uint32_t size = platform::record_count(files, path, 1);
-    if (size > 0 && platform::read_record(files, path, 1, size - 1) != "\n")
-        lines.insert(lines.begin(), std::string());
+    const std::string bytes = read_raw(files, path);
+    const std::size_t tail = std::min(bytes.size(), platform::TEXT_TAIL);
+    const std::size_t text_end =
+        bytes.size() - tail + platform::text_append_at(std::string_view(bytes).substr(bytes.size() - tail));
+    if (text_end > 0 && bytes[text_end - 1] != '\n') lines.insert(lines.begin(), std::string());
     platform::append_text(files, path, lines);
 }
 
 bool entry_present(platform::Files& files, const std::string& list) {
     if (!session::file_exists(files, list)) return false;
-    platform::TextReader r = platform::open_text(files, list);
-    while (!r.eof())
-        if (is_run_line(r.read_line(std::string::npos))) return true;
+    for (const std::string& raw : raw_lines(read_raw(files, list)))
+        if (is_run_line(line_text(raw))) return true;
     return false;
 }
 
@@ -138,19 +172,20 @@ void remove_entry(SetupState& st) {
     }
     bool found_run_line = false;
     bool found_description = false;
-    std::vector<std::string> kept;
-    platform::TextReader r = platform::open_text(files, list);
-    while (!r.eof()) {
-        // Lines are kept whole: the setup never cuts another module's line.
-        std::string line = r.read_line(std::string::npos);
-        if (is_run_line(line))
-            found_run_line = true;
-        else if (is_description_line(line))
-            found_description = true;
+    std::string kept;
+    for (const std::string& raw : raw_lines(read_raw(files, list))) {
+        // Only the module's own lines go; every other byte stays as it was
+        // (an end-of-file mark that an old install's lines followed too).
+        const bool run = is_run_line(line_text(raw));
+        const bool description = !run && is_description_line(line_text(raw));
+        found_run_line = found_run_line || run;
+        found_description = found_description || description;
+        if (run || description)
+            kept.append(raw.find_first_not_of('\x1A'), '\x1A');
         else
-            kept.push_back(std::move(line));
+            kept += raw;
     }
-    platform::rewrite_text(files, work, kept);
+    platform::write_whole(files, work, kept);
     if (!found_run_line) {
         report_run_lines_missing(st);
     } else if (found_description) {

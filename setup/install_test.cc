@@ -42,6 +42,12 @@ TEST(InstallModule, AddsTheEntryAndTheAnnouncement) {
          crlf({"C:\\OTHER\\A.EXE", "Other place", RUN_LINE, DESCRIPTION})},
         {"last line without its end", "C:\\OTHER\\A.EXE\r\nOther place",
          crlf({"C:\\OTHER\\A.EXE", "Other place", RUN_LINE, DESCRIPTION})},
+        // Before the end-of-file mark, where reading the list stops: an
+        // entry after it could never be found again.
+        {"a list ended by Ctrl-Z", crlf({"C:\\OTHER\\A.EXE", "Other place"}) + "\x1A",
+         crlf({"C:\\OTHER\\A.EXE", "Other place", RUN_LINE, DESCRIPTION})},
+        {"Ctrl-Z after a line without its end", "C:\\OTHER\\A.EXE\r\nOther place\x1A",
+         crlf({"C:\\OTHER\\A.EXE", "Other place", RUN_LINE, DESCRIPTION})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -132,9 +138,18 @@ TEST(UninstallModule, TakesOutOnlyTheModulesLines) {
          crlf({"/doors/a/A.EXE *", "Place A"}), "Done!"},
         {"two installs", crlf({RUN_LINE, DESCRIPTION, "Z", RUN_LINE, DESCRIPTION}), crlf({"Z"}),
          "Done!"},
+        // Other modules' lines are copied byte for byte, line ends and all.
         {"lines with bare LF, a long line kept whole",
          "A\n" + RUN_LINE + "\n" + DESCRIPTION + "\n" + std::string(300, 'L') + "\n",
-         crlf({"A", std::string(300, 'L')}), "Done!"},
+         "A\n" + std::string(300, 'L') + "\n", "Done!"},
+        {"a bare CR inside a line, no line end at the last",
+         "A\rstill A\r\n" + RUN_LINE + "\r\n" + DESCRIPTION + "\r\nB", "A\rstill A\r\nB",
+         "Done!"},
+        {"lines after a Ctrl-Z",
+         crlf({"A", RUN_LINE, DESCRIPTION}) + "\x1A" + crlf({"after the mark", "\x01\xFF binary"}),
+         crlf({"A"}) + "\x1A" + crlf({"after the mark", "\x01\xFF binary"}), "Done!"},
+        {"our lines after a Ctrl-Z are found too",
+         crlf({"A"}) + "\x1A" + crlf({RUN_LINE, DESCRIPTION}), crlf({"A"}) + "\x1A", "Done!"},
         {"run line without its description", crlf({"A", RUN_LINE, "B"}),
          crlf({"A", RUN_LINE, "B"}), "Small Error:The description was not found."},
         {"no run line", crlf({"A", DESCRIPTION}), crlf({"A", DESCRIPTION}),

@@ -15,12 +15,15 @@ constexpr std::uint8_t KEY_ESC = 27;
 }
 
 void reset_time_file(SetupState& st, bool only_if_missing) {
-    if (only_if_missing && session::file_exists(st.os.files, TIME_FILE)) return;
+    // A file too short for its record (a full disk's leaving) counts as a
+    // missing one.
+    if (only_if_missing && session::file_exists(st.os.files, TIME_FILE) &&
+        platform::record_count(st.os.files, TIME_FILE, formats::TIME_RECORD_SIZE) > 0)
+        return;
     const platform::DosDate today = st.os.clock.today();
     const formats::TimeRecord t{today.year, today.month, today.day};
-    platform::rewrite_file(st.os.files, TIME_FILE);
-    platform::write_record(st.os.files, TIME_FILE, formats::TIME_RECORD_SIZE, 0,
-                           formats::encode_time(t));
+    // Written whole in one step, never left empty by a full disk.
+    platform::write_whole(st.os.files, TIME_FILE, formats::encode_time(t));
 }
 
 void reset_module(SetupState& st) {

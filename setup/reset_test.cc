@@ -83,6 +83,24 @@ TEST(ResetModule, AFileThatCannotBeWrittenEndsTheProgram) {
     EXPECT_EQ(platform::DOS_WRITE_ERROR, end->code);
 }
 
+// On a full disk the date file is not left empty (which would stop every
+// session of the door), and an empty one left before counts as missing.
+TEST(SetupMainMenu, AFullDiskLeavesNoEmptyDateFile) {
+    SetupFixture f;
+    f.pc.files.full = true;
+    f.type("q");
+    auto end = f.run([&] { setup_main_menu(f.st); });
+    ASSERT_TRUE(end);
+    EXPECT_TRUE(end->runtime_error);
+    EXPECT_FALSE(f.pc.files.exists("GB2TIME.DAT"));
+
+    SetupFixture again;
+    again.put("GB2TIME.DAT", "");
+    again.type("q");
+    setup_main_menu(again.st);
+    EXPECT_EQ(TODAY_RECORD, again.file("GB2TIME.DAT"));
+}
+
 TEST(SetupMainMenu, CreatesTheDateFileOnlyWhenMissing) {
     const struct {
         const char* name;

@@ -22,6 +22,7 @@ struct FakeFiles final : Files {
     std::set<std::string> unreadable;           // upper-case names
     std::set<std::string> not_regular;          // upper-case names
     std::set<std::string> failing_writes;       // upper-case names
+    bool full = false;      // a full disk: a write that needs room fails (and leaves no trace)
     std::vector<std::string> log;               // "write X", "append X", "remove X", ...
 
     static std::string upper(std::string_view s) { return upper_text(s); }
@@ -81,6 +82,7 @@ struct FakeFiles final : Files {
     int write_all(const std::string& path, std::string_view data) override {
         if (not_regular.count(upper(path))) return DOS_ACCESS_DENIED;
         if (failing_writes.count(upper(path))) return DOS_WRITE_ERROR;
+        if (full && !data.empty()) return DOS_WRITE_ERROR;
         log.push_back("write " + name_of(path));
         files[name_of(path)] = std::string(data);
         return DOS_OK;
@@ -88,6 +90,7 @@ struct FakeFiles final : Files {
     int create_with(const std::string& path, std::string_view data) override {
         if (exists(path)) return DOS_FILE_EXISTS;
         if (failing_writes.count(upper(path))) return DOS_WRITE_ERROR;
+        if (full && !data.empty()) return DOS_WRITE_ERROR;
         log.push_back("create " + path);
         files[path] = std::string(data);
         return DOS_OK;
@@ -95,6 +98,7 @@ struct FakeFiles final : Files {
     int append(const std::string& path, std::string_view data) override {
         if (int err = open_error(path)) return err;
         if (failing_writes.count(upper(path))) return DOS_WRITE_ERROR;
+        if (full && !data.empty()) return DOS_WRITE_ERROR;
         std::string* f = find(path);
         log.push_back("append " + name_of(path));
         // Before a Ctrl-Z mark near the end, as the real disk does it.
@@ -107,6 +111,7 @@ struct FakeFiles final : Files {
         if (int err = open_error(path)) return err;
         std::string* f = find(path);
         if (failing_writes.count(upper(path))) return DOS_WRITE_ERROR;
+        if (full && offset + data.size() > f->size()) return DOS_WRITE_ERROR;
         log.push_back("write_at " + name_of(path) + " " + std::to_string(offset));
         if (f->size() < offset + data.size()) f->resize(offset + data.size(), '\0');
         f->replace(offset, data.size(), data);
