@@ -11,13 +11,25 @@ namespace platform {
 
 // Listens on 127.0.0.1:port; -1 and the reason in `error` on failure.
 int tcp_listen_local(int port, std::string& error);
+// Listens on a numeric IPv4 or IPv6 address (port 0: any free port),
+// non-blocking; -1 and the reason in `error` on failure.
+int tcp_listen(const std::string& address, int port, std::string& error);
+// The port a socket is bound to (-1 on an error).
+int tcp_port_of(int fd);
+// A caller's new connection, or -1 when none waits: non-blocking, with
+// keys sent on at once (no Nagle delay) and TCP keepalive, so a peer that
+// vanished without a word is found within about two minutes.
+int tcp_accept_caller(int listen_fd);
 // A new connection, or -1.
 int tcp_accept(int listen_fd);
 // A connection to 127.0.0.1:port, or -1.
 int tcp_connect_local(int port);
 
 // Starts program (args without its own name) in work_dir with one end of a
-// socket pair as its standard input and output; `fd` is the other end.
+// socket pair as its standard input and output; `fd` is the other end,
+// non-blocking. The program leads a process group of its own, so a
+// terminal's Ctrl-C reaches the host alone, and the host's stop signals
+// reach whatever the program started.
 struct ChildLink {
     int pid = -1;
     int fd = -1;

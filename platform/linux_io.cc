@@ -1,0 +1,79 @@
+// poll, non-blocking read and write, and the door's stop signals.
+#include "platform/linux_io.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+int poll_items(std::vector<PollItem>& items, int timeout_ms) {
+    std::vector<pollfd> p;
+    p.reserve(items.size());
+    for (const PollItem& it : items) {
+        short events = 0;
+        if (it.want_read) events |= POLLIN;
+        if (it.want_write) events |= POLLOUT;
+        p.push_back({it.fd, events, 0});
+    }
+    const int r = ::poll(p.data(), p.size(), timeout_ms);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const short rev = r > 0 ? p[i].revents : 0;
+        items[i].readable = (rev & (POLLIN | POLLHUP | POLLERR)) != 0 && items[i].want_read;
+        items[i].writable = (rev & POLLOUT) != 0;
+        items[i].failed = (rev & (POLLERR | POLLNVAL)) != 0 ||
+                          ((rev & POLLHUP) != 0 && !items[i].want_read);
+    }
+    return r > 0 ? r : 0;
+}
+
+long io_read(int fd, std::string& out, std::size_t max) {
+    char buf[16384];
+    if (max > sizeof buf) max = sizeof buf;
+    ssize_t n;
+    do {
+        n = ::read(fd, buf, max);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? IO_WOULD_BLOCK : -1;
+    out.append(buf, static_cast<std::size_t>(n));
+    return static_cast<long>(n);
+}
+
+long io_write(int fd, std::string_view data) {
+    if (data.empty()) return 0;
+    ssize_t n;
+    do {
+        n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && errno == ENOTSOCK) n = ::write(fd, data.data(), data.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    return static_cast<long>(n);
+}
+
+int set_nonblocking(int fd, bool on) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0) return -1;
+    const int want = on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK;
+    if (want != flags && ::fcntl(fd, F_SETFL, want) < 0) return -1;
+    return (flags & O_NONBLOCK) != 0 ? 1 : 0;
+}
+
+bool stop_program(int pid, Stop how) {
+    if (pid <= 0) return false;
+    const int sig = how == Stop::HANGUP ? SIGHUP : how == Stop::TERMINATE ? SIGTERM : SIGKILL;
+    if (::getpgid(pid) == pid) ::kill(-pid, sig);
+    return ::kill(pid, sig) == 0;
+}
+
+bool is_socket(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+bool is_open(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) >= 0; }
+
+}  // namespace platform
