@@ -6,6 +6,7 @@
 #include "formats/file_names.h"
 #include "formats/host_files.h"
 #include "formats/text.h"
+#include "host/sysop_text.h"
 #include "module/format.h"
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
@@ -23,7 +24,7 @@ std::string contents_or_empty(platform::Files& files, const std::string& path) {
 std::vector<std::string> plain_lines(const std::string& text) {
     std::vector<std::string> out;
     platform::TextReader r{text, 0};
-    while (!r.eof()) out.push_back(formats::strip_all_codes(r.read_line(255)));
+    while (!r.eof()) out.push_back(visible(formats::strip_all_codes(r.read_line(255))));
     return out;
 }
 
@@ -131,7 +132,7 @@ void settle_after_door(platform::Files& files, const Installation& inst, int nod
 
 std::vector<std::string> describe_changes(const Snapshot& before, const Snapshot& after) {
     std::vector<std::string> out;
-    out.push_back("What changed for " + after.player.name + ":");
+    out.push_back("What changed for " + visible(after.player.name) + ":");
     bool any = false;
     for (const Field& f : FIELDS) {
         const std::int32_t a = f.get(before.player), b = f.get(after.player);

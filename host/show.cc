@@ -7,6 +7,7 @@
 #include "formats/host_files.h"
 #include "formats/text.h"
 #include "host/play.h"
+#include "host/sysop_text.h"
 #include "module/format.h"
 #include "platform/dos_file.h"
 
@@ -36,7 +37,7 @@ std::string spouse_of(const std::vector<formats::PlayerRecord>& players, std::si
                       long quenna, long dorrivask) {
     const formats::PlayerRecord& p = players[i];
     if (p.spouse_record >= 0 && static_cast<std::size_t>(p.spouse_record) < players.size())
-        return players[static_cast<std::size_t>(p.spouse_record)].name;
+        return visible(players[static_cast<std::size_t>(p.spouse_record)].name);
     if (p.sex == 0 && quenna == static_cast<long>(i)) return "Quenna";
     if (p.sex != 0 && dorrivask == static_cast<long>(i)) return "Dorrivask";
     return "-";
@@ -49,12 +50,13 @@ void add_text_file(std::vector<std::string>& out, platform::Files& files, const 
         return;
     }
     platform::TextReader r{text, 0};
-    while (!r.eof()) out.push_back("  " + formats::strip_all_codes(r.read_line(255)));
+    while (!r.eof()) out.push_back("  " + visible(formats::strip_all_codes(r.read_line(255))));
 }
 
+// A column of the table: stored text cut to width, shown safely, padded.
 std::string cell(const std::string& s, int width) {
-    std::string out = s.substr(0, static_cast<std::size_t>(width));
-    return out + std::string(static_cast<std::size_t>(width) - out.size() + 1, ' ');
+    const std::string out = s.substr(0, static_cast<std::size_t>(width));
+    return visible(out) + std::string(static_cast<std::size_t>(width) - out.size() + 1, ' ');
 }
 
 }  // namespace
@@ -85,7 +87,7 @@ std::vector<std::string> show_installation(platform::Files& files, const Install
         const std::string path = mail_path(inst, static_cast<std::uint16_t>(i));
         if (!files.can_read(path)) continue;
         out.push_back("");
-        out.push_back("Mail for " + players[i].name + " (" + path + "):");
+        out.push_back("Mail for " + visible(players[i].name) + " (" + path + "):");
         add_text_file(out, files, path);
     }
     return out;

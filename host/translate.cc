@@ -1,0 +1,94 @@
+// Code page 437 to UTF-8 for callers whose terminal is not an ANSI-BBS one.
+#include "host/translate.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/linux_terminal.h"
+
+namespace host {
+namespace {
+
+// Terminal types that name a PC BBS terminal: code page 437, and the
+// cursor homed on a clear screen. Compared without regard to case, as a
+// prefix, so "ANSI-BBS" and "PC-ANSI" variants count.
+constexpr std::string_view ANSI_BBS_TYPES[] = {
+    "ansi", "pcansi", "pc-ansi", "ansi-bbs", "syncterm", "netrunner", "mtelnet",
+    "qodem-ansi", "cp437", "avatar", "scoansi",
+};
+
+constexpr char ESC = '\x1b';
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return out;
+}
+
+}  // namespace
+
+Charset charset_for_terminal(std::string_view terminal_type) {
+    const std::string t = lower(terminal_type);
+    for (std::string_view known : ANSI_BBS_TYPES)
+        if (t == known || (t.size() > known.size() && t.compare(0, known.size(), known) == 0 &&
+                           !std::isalnum(static_cast<unsigned char>(t[known.size()]))))
+            return Charset::CP437;
+    return Charset::UTF8;
+}
+
+Charset charset_for_emulation(int emulation) {
+    return emulation == 0 ? Charset::UTF8 : Charset::CP437;
+}
+
+const char* charset_name(Charset c) { return c == Charset::CP437 ? "code page 437" : "UTF-8"; }
+
+std::string Translator::feed(std::string_view door_bytes) {
+    if (charset == Charset::CP437) return std::string(door_bytes);
+    std::string out;
+    out.reserve(door_bytes.size() + door_bytes.size() / 2);
+    for (char ch : door_bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        switch (state) {
+        case State::TEXT:
+            if (ch == ESC) {
+                state = State::ESC;
+                out += ch;
+            } else if (b < 0x80) {
+                out += ch;      // ASCII and the controls act as they are
+            } else {
+                out += platform::cp437_utf8(b);
+            }
+            break;
+        case State::ESC:
+            out += ch;
+            if (ch == '[') {
+                state = State::CSI;
+                params.clear();
+            } else {
+                state = ch == ESC ? State::ESC : State::TEXT;
+            }
+            break;
+        case State::CSI:
+            if (b >= 0x40 && b <= 0x7E) {            // the final byte
+                out += ch;
+                if (ch == 'J' && params == "2") out += "\x1b[H";
+                state = State::TEXT;
+            } else if (b >= 0x20 && b < 0x40 && params.size() < 16) {
+                out += ch;
+                params += ch;
+            } else if (ch == ESC) {
+                out += ch;
+                state = State::ESC;
+            } else {
+                // Not a sequence after all: the rest is text again.
+                state = State::TEXT;
+                if (b < 0x80) out += ch; else out += platform::cp437_utf8(b);
+            }
+            break;
+        }
+    }
+    return out;
+}
+
+}  // namespace host

@@ -1,0 +1,35 @@
+// What a caller's terminal gets from the door. The door sends code page
+// 437 and ANSI as a PC BBS terminal takes them; terminals of that kind
+// (ANSI-BBS ones) get the bytes untouched. Any other terminal is taken as a
+// UTF-8 one of today: each code page 437 byte becomes its UTF-8 glyph, and
+// since such terminals leave the cursor where it was on ESC [2J, a cursor
+// home follows every clear screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host {
+
+enum class Charset { CP437, UTF8 };
+
+// The choice for a telnet terminal type (any case); an unknown or empty
+// type is a UTF-8 terminal.
+Charset charset_for_terminal(std::string_view terminal_type);
+// The choice for a DOOR32.SYS emulation line (0 plain, 1 ANSI, 2 AVATAR,
+// 3 RIP, 4 the most the terminal has): only a plain terminal is UTF-8.
+Charset charset_for_emulation(int emulation);
+const char* charset_name(Charset c);
+
+// Translates the door's bytes for one caller. Keeps its state between
+// pieces, so an escape sequence split over two reads is still seen whole.
+struct Translator {
+    Charset charset = Charset::CP437;
+    enum class State { TEXT, ESC, CSI };
+    State state = State::TEXT;
+    std::string params;                 // of the control sequence being read
+
+    std::string feed(std::string_view door_bytes);
+};
+
+}  // namespace host

@@ -1,0 +1,55 @@
+#include "host/translate.h"
+
+#include <gtest/gtest.h>
+
+namespace host {
+namespace {
+
+TEST(Charset, AnsiBbsTerminalsKeepCodePage437) {
+    const struct { const char* type; Charset want; } cases[] = {
+        {"ANSI", Charset::CP437},     {"ansi-bbs", Charset::CP437}, {"PCANSI", Charset::CP437},
+        {"SyncTERM", Charset::CP437}, {"ansi-256color", Charset::CP437},
+        {"xterm-256color", Charset::UTF8}, {"XTERM", Charset::UTF8}, {"tmux-256color", Charset::UTF8},
+        {"linux", Charset::UTF8},     {"vt100", Charset::UTF8},     {"", Charset::UTF8},
+        {"ansible", Charset::UTF8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        EXPECT_EQ(c.want, charset_for_terminal(c.type));
+    }
+    EXPECT_EQ(Charset::UTF8, charset_for_emulation(0));
+    for (int e = 1; e <= 4; ++e) EXPECT_EQ(Charset::CP437, charset_for_emulation(e));
+}
+
+TEST(Translator, Utf8CallersGetGlyphsAndAHomedClear) {
+    const struct { std::string in, out; } cases[] = {
+        {"plain text\r\n", "plain text\r\n"},
+        {"\xDB\xB0\xB1\xB2", "\u2588\u2591\u2592\u2593"},          // blocks and shades
+        {"\xC9\xCD\xBB", "\u2554\u2550\u2557"},                      // a frame
+        {"\x1b[2J", "\x1b[2J\x1b[H"},                                // home after a clear
+        {"\x1b[1;33m\xFE\x1b[0m", "\x1b[1;33m\u25A0\x1b[0m"},       // sequences untouched
+        {"\x1b[12;5f\x1b[K", "\x1b[12;5f\x1b[K"},
+        {"\x1b[J\x1b[1J", "\x1b[J\x1b[1J"},                          // other clears: no home
+        {"\x1b[2;J", "\x1b[2;J"},
+        {"\x1b\x1b[2J", "\x1b\x1b[2J\x1b[H"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        for (std::size_t cut = 0; cut <= c.in.size(); ++cut) {
+            Translator t;
+            t.charset = Charset::UTF8;
+            std::string got = t.feed(c.in.substr(0, cut));
+            got += t.feed(c.in.substr(cut));
+            EXPECT_EQ(c.out, got) << "cut at " << cut;
+        }
+    }
+}
+
+TEST(Translator, AnsiBbsCallersGetTheDoorsBytes) {
+    Translator t;
+    const std::string bytes = "\x1b[2J\xDB\xB0\x1b[1;33mX\xFF";
+    EXPECT_EQ(bytes, t.feed(bytes));
+}
+
+}  // namespace
+}  // namespace host
