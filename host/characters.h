@@ -1,0 +1,40 @@
+// The host's characters in PLAYER.DAT, as callers find and create them: a
+// name is looked up without regard to case among the characters' names and
+// second names, and a new name becomes a new record at the end of the file
+// with a beginner's values, under PLAYER.DAT's lock (the door takes the
+// same lock around its reads and write-back).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/demo.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace host {
+
+constexpr std::size_t NAME_MAX_LENGTH = 20;     // PLAYER.DAT's name field
+
+// Why a name cannot be a character's; empty when it can. Printable ASCII
+// only, no colour-code backtick, 2 to 20 characters, no blanks at its ends.
+std::string name_problem(std::string_view name);
+
+// The record of the character called `name` (its name or second name, any
+// case), if there is one.
+std::optional<std::uint16_t> find_character(platform::Files& files, const Installation& inst,
+                                            std::string_view name);
+
+// A beginner called `name`, sex 0 (male) or 5 (female).
+formats::PlayerRecord new_character(std::string_view name, std::uint8_t sex);
+
+// Appends the record to PLAYER.DAT under its lock; its record number. A
+// name taken meanwhile by another node gives nullopt. File errors are
+// run-time errors.
+std::optional<std::uint16_t> add_character(platform::Files& files, platform::Clock& clock,
+                                           const Installation& inst,
+                                           const formats::PlayerRecord& p);
+
+}  // namespace host

@@ -1,0 +1,153 @@
+// The login before the door, on a demo installation in a scratch directory.
+#include "host/login.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/characters.h"
+#include "host/passwords.h"
+#include "platform/dos_file.h"
+#include "platform/linux_files.h"
+#include "platform/testing/fake_clock.h"
+#include "platform/testing/temp_dir.h"
+
+namespace host {
+namespace {
+
+using Step = Login::Step;
+
+struct LoginFixture {
+    platform::testing::TempDir scratch{"glombery-login"};
+    Installation inst = installation(scratch.path().string());
+    platform::LinuxFiles files;
+    platform::testing::FakeClock clock;
+    std::uint16_t busy_record = 0xFFFF;
+    LoginWorld world{files, clock, inst, "Test BBS", 2,
+                     [this](std::uint16_t r) { return r == busy_record; }};
+    Login login;
+    std::string shown;
+
+    LoginFixture() {
+        std::filesystem::create_directories(inst.host_dir);
+        std::filesystem::create_directories(inst.module_dir);
+        write_demo(files, inst);
+        shown = login_start(login, world);
+    }
+    // Types a line (or keys) and returns what the host answered.
+    std::string type(const std::string& keys) {
+        std::string out = login_input(login, world, keys);
+        shown += out;
+        return out;
+    }
+    std::string all_files() {
+        std::string all;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(inst.root)) {
+            if (!e.is_regular_file()) continue;
+            std::string text;
+            files.read_all(e.path().string(), text);
+            all += text;
+        }
+        return all;
+    }
+};
+
+TEST(Login, NewCallerMakesACharacterWithAHashedPassword) {
+    LoginFixture f;
+    EXPECT_NE(std::string::npos, f.shown.find("Test BBS, node 2."));
+    EXPECT_NE(std::string::npos, f.type("Night Owl\r").find("Make a new character? (Y/N)"));
+    f.type("y");
+    // The password is echoed as stars; Enter may come as CR LF.
+    EXPECT_EQ("**********", f.type("hoot-hoot!").substr(0, 10));
+    f.type("\r\n");
+    f.type("hoot-hoot!\r");
+    EXPECT_NE(std::string::npos, f.type("f").find("Welcome, Night Owl!"));
+    ASSERT_EQ(Step::TERMINAL, f.login.step);
+    f.type("\r");
+    EXPECT_EQ(Step::DONE, f.login.step);
+    EXPECT_EQ(5, f.login.record);                    // after the demo's five
+
+    const formats::PlayerRecord p = formats::decode_player(platform::read_record(
+        f.files, f.inst.host_dir + "PLAYER.DAT", formats::PLAYER_RECORD_SIZE, 5));
+    EXPECT_EQ("Night Owl", p.name);
+    EXPECT_EQ(5, p.sex);
+    EXPECT_EQ(1, p.level);
+    EXPECT_EQ(-1, p.spouse_record);
+    EXPECT_GT(p.hit_points, 0);
+    // Only a memory-hard hash is kept, never the password.
+    EXPECT_EQ(std::string::npos, f.all_files().find("hoot-hoot!"));
+    const auto hashes = read_passwords(f.files, password_path(f.inst));
+    ASSERT_EQ(1u, hashes.count(5));
+    EXPECT_EQ(0u, hashes.at(5).find("$argon2id$"));
+    EXPECT_TRUE(password_matches(hashes.at(5), "hoot-hoot!"));
+}
+
+TEST(Login, ThreeWrongPasswordsEndTheCall) {
+    LoginFixture f;
+    std::string error;
+    ASSERT_TRUE(store_password(f.files, f.clock, password_path(f.inst), 2, hash_password("axe"),
+                               error)) << error;
+    EXPECT_NE(std::string::npos, f.type("tobin ironfoot\r").find("Password: "));
+    EXPECT_EQ("Tobin Ironfoot", f.login.name);
+    f.type("saw\r");
+    f.type("adze\r");
+    EXPECT_EQ(Step::PASSWORD, f.login.step);
+    EXPECT_NE(std::string::npos, f.type("pick\r").find("Wrong password.  Goodbye."));
+    EXPECT_EQ(Step::HANG_UP, f.login.step);
+    f.type("axe\r");                                  // too late
+    EXPECT_EQ(Step::HANG_UP, f.login.step);
+
+    LoginFixture g;
+    ASSERT_TRUE(store_password(g.files, g.clock, password_path(g.inst), 2, hash_password("axe"),
+                               error));
+    g.type("Tobin Ironfoot\rsaw\raxe\r");
+    EXPECT_EQ(Step::TERMINAL, g.login.step);
+    EXPECT_EQ(2, g.login.record);
+}
+
+TEST(Login, ACharacterWithoutPasswordIsClaimedByChoosingOneTwice) {
+    LoginFixture f;
+    EXPECT_NE(std::string::npos, f.type("Bram\r").find("has no password yet"));
+    f.type("abc\r");                                  // too short
+    EXPECT_EQ(Step::CHOOSE_PASSWORD, f.login.step);
+    f.type("bramble\rbrambel\r");                     // the two differ
+    EXPECT_EQ(Step::CHOOSE_PASSWORD, f.login.step);
+    f.type("bramble\rbramble\r");
+    EXPECT_EQ(Step::TERMINAL, f.login.step);
+    EXPECT_EQ(0, f.login.record);
+    EXPECT_TRUE(password_matches(read_passwords(f.files, password_path(f.inst)).at(0), "bramble"));
+}
+
+TEST(Login, RefusesBadNamesAndACharacterPlayingElsewhere) {
+    LoginFixture f;
+    f.busy_record = 1;
+    EXPECT_NE(std::string::npos, f.type("Wren the Swift\r").find("is playing on another node"));
+    EXPECT_NE(std::string::npos, f.type("\x1b]0;x\x07Z`1\r").find("Letters, digits"));
+    EXPECT_EQ(Step::NAME, f.login.step);
+    EXPECT_NE(std::string::npos, f.type("A name far too long for the file\r").find("Goodbye."));
+    EXPECT_EQ(Step::HANG_UP, f.login.step);
+}
+
+TEST(Login, TellsASmallWindowAndLetsTheCallerSwitchTheCharacterSet) {
+    LoginFixture f;
+    f.login.terminal_type = "xterm";
+    f.login.cols = 70;
+    f.login.rows = 20;
+    f.type("Gorm\rclub1\rclub1\r");
+    EXPECT_NE(std::string::npos, f.shown.find("Your window is 70x20; the game draws 80x25."));
+    EXPECT_NE(std::string::npos, f.shown.find("Your terminal is xterm: you get UTF-8."));
+    f.type("t");
+    EXPECT_EQ(Step::DONE, f.login.step);
+    EXPECT_EQ(Charset::CP437, f.login.charset);
+    // Backspace and arrow keys while typing; keys typed past the login
+    // are kept for the door.
+    LoginFixture g;
+    EXPECT_EQ("Gorx\b \bm", g.type("Gorx\x7f\x1b[Dm"));
+    g.type("\rclub1\rclub1\r\rSQ");
+    EXPECT_EQ("Gorm", g.login.name);
+    EXPECT_EQ(Step::DONE, g.login.step);
+    EXPECT_EQ("SQ", g.login.leftover);
+}
+
+}  // namespace
+}  // namespace host
