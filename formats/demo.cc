@@ -123,7 +123,8 @@ void write_demo(platform::Files& files, const Installation& inst) {
 }
 
 std::vector<std::string> drop_file_lines(const DemoCharacter& who, std::uint16_t record,
-                                         std::int32_t connect_speed, int minutes_left) {
+                                         std::int32_t connect_speed, int minutes_left,
+                                         std::uint8_t graphics_mode) {
     const bool local = connect_speed == 0;
     formats::DropInfo drop;
     drop.player_record_number = record;
@@ -136,9 +137,8 @@ std::vector<std::string> drop_file_lines(const DemoCharacter& who, std::uint16_t
     drop.line12_text = "0";
     drop.line13_text = "0";
     drop.clean_mode = false;
-    const std::uint8_t ansi = 3;
     return formats::drop_file_lines(
-        drop, {ansi, minutes_left, who.user_first_name, who.user_last_name});
+        drop, {graphics_mode, minutes_left, who.user_first_name, who.user_last_name});
 }
 
 DemoCharacter caller_for(const formats::PlayerRecord& record, std::uint16_t number) {

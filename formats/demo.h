@@ -51,9 +51,11 @@ std::string drop_file_path(const Installation& inst, int node);
 // The drop file for a caller on `node` playing character `record`:
 // fourteen lines, the user's names as the BBS keeps them (mixed case),
 // the fairy as the host keeps it.
-// A local caller (connect_speed 0) or a remote one on port 1.
+// A local caller (connect_speed 0) or a remote one on port 1; an ANSI
+// caller unless `graphics_mode` says otherwise.
 std::vector<std::string> drop_file_lines(const DemoCharacter& who, std::uint16_t record,
-                                         std::int32_t connect_speed, int minutes_left);
+                                         std::int32_t connect_speed, int minutes_left,
+                                         std::uint8_t graphics_mode = 3);
 
 // The user for a record: the demo's own when there is one, else names made
 // from the character's.

@@ -6,16 +6,24 @@
 //                                      character at RECORD (0); afterwards
 //                                      what changed
 //   velmhost show DIR                  characters, news and mail
-//   velmhost serve DIR PORT            callers by telnet on 127.0.0.1:PORT
+//   velmhost serve [--nodes N] [--listen ADDRESS] DIR PORT
+//                                      a telnet BBS for callers, on
+//                                      127.0.0.1:PORT unless told otherwise
+//   velmhost door [--utf8|--cp437] DIR DROPFILE
+//                                      the door for a caller of Linux BBS
+//                                      software, from its DOOR32.SYS
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/module_config.h"
 #include "formats/file_names.h"
 #include "host/demo.h"
+#include "host/door_command.h"
 #include "host/play.h"
+#include "host/program_copy.h"
 #include "host/serve.h"
 #include "host/show.h"
 #include "platform/dos_file.h"
@@ -35,7 +43,8 @@ constexpr platform::ProgramInfo HOST_INFO = {
     "usage: velmhost init DIR\n"
     "       velmhost play DIR [NODE [RECORD]]\n"
     "       velmhost show DIR\n"
-    "       velmhost serve DIR PORT\n"
+    "       velmhost serve [--nodes N] [--listen ADDRESS] DIR PORT\n"
+    "       velmhost door [--utf8 | --cp437] DIR DROPFILE\n"
     "       velmhost --help | --version\n"
     "\n"
     "A small stand-in for the host game VELM, for trying The Forest Glombery:\n"
@@ -43,7 +52,11 @@ constexpr platform::ProgramInfo HOST_INFO = {
     "  play DIR      a local game on NODE (1) as the character at RECORD (0),\n"
     "                then what the trip changed\n"
     "  show DIR      the characters, the news and the mail\n"
-    "  serve DIR PORT  callers by telnet on 127.0.0.1:PORT\n",
+    "  serve DIR PORT  a telnet BBS on 127.0.0.1:PORT (telnet 127.0.0.1 PORT):\n"
+    "                a login, then the door; nodes 1 to N (255), --listen for\n"
+    "                another address\n"
+    "  door DIR DROPFILE  the door for a caller of Linux BBS software, from its\n"
+    "                DOOR32.SYS; --utf8 or --cp437 overrides its emulation line\n",
 };
 
 int usage() {
@@ -81,11 +94,10 @@ bool installed(const host::Installation& inst) {
 }
 
 // The programs beside velmhost go into the module directory, so a rebuilt
-// door is the one that runs.
+// door is the one that runs; one that runs on another node is not touched.
 bool copy_programs(const host::Installation& inst) {
     const std::string from = platform::executable_dir();
     for (const char* name : {"glombery", "velmsetup", "glombery-sysop"}) {
-        std::error_code ec;
         if (!exists(from + name)) {
             if (std::string(name) == "glombery") {
                 fail("no door program at " + from + name + " (build it first)");
@@ -93,9 +105,9 @@ bool copy_programs(const host::Installation& inst) {
             }
             continue;
         }
-        fs::copy_file(from + name, inst.module_dir + name, fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            fail("cannot copy " + from + name + " to " + inst.module_dir + ": " + ec.message());
+        std::string error;
+        if (!host::copy_program(from + name, inst.module_dir + name, error)) {
+            fail(error);
             return false;
         }
     }
@@ -155,6 +167,51 @@ int run_show(const std::string& dir) {
     return 0;
 }
 
+// serve [--nodes N] [--listen ADDRESS] DIR PORT
+int run_serve(const std::vector<std::string>& args) {
+    host::ServeOptions opt;
+    std::vector<std::string> plain;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if ((args[i] == "--nodes" || args[i] == "--listen") && i + 1 < args.size()) {
+            if (args[i] == "--listen") {
+                opt.listen_address = args[++i];
+                continue;
+            }
+            const long n = number_arg(args[++i], 1, host::MAX_NODES);
+            if (n < 0) return fail("--nodes must be a number from 1 to 255");
+            opt.nodes = static_cast<int>(n);
+        } else if (args[i].rfind("--", 0) == 0) {
+            return usage();
+        } else {
+            plain.push_back(args[i]);
+        }
+    }
+    if (plain.size() != 2) return usage();
+    const long port = number_arg(plain[1], 1, 65535);
+    if (port < 0) return fail("PORT must be a number from 1 to 65535");
+    opt.port = static_cast<int>(port);
+    const host::Installation inst = host::installation(absolute(plain[0]));
+    if (!installed(inst)) return fail("no installation in " + plain[0]);
+    if (!copy_programs(inst)) return 1;
+    return host::serve(inst, opt, std::cout);
+}
+
+// door [--utf8|--cp437] DIR DROPFILE
+int run_door(const std::vector<std::string>& args) {
+    std::optional<host::Charset> forced;
+    std::vector<std::string> plain;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--utf8") forced = host::Charset::UTF8;
+        else if (args[i] == "--cp437") forced = host::Charset::CP437;
+        else if (args[i].rfind("--", 0) == 0) return usage();
+        else plain.push_back(args[i]);
+    }
+    if (plain.size() != 2) return usage();
+    const host::Installation inst = host::installation(absolute(plain[0]));
+    if (!installed(inst)) return fail("no installation in " + plain[0]);
+    return host::run_door(inst, plain[1], forced, std::cerr);
+}
+
 int run(const std::vector<std::string>& args, const std::string& self) {
     if (args.size() < 2) return usage();
     const std::string& command = args[0];
@@ -168,14 +225,8 @@ int run(const std::vector<std::string>& args, const std::string& self) {
         if (record < 0) return fail("RECORD must be a number from 0 to 65535");
         return run_play(dir, static_cast<int>(node), static_cast<int>(record));
     }
-    if (command == "serve" && args.size() == 3) {
-        const long port = number_arg(args[2], 1, 65535);
-        if (port < 0) return fail("PORT must be a number from 1 to 65535");
-        const host::Installation inst = host::installation(absolute(dir));
-        if (!installed(inst)) return fail("no installation in " + dir);
-        if (!copy_programs(inst)) return 1;
-        return host::serve(inst, static_cast<int>(port), std::cout);
-    }
+    if (command == "serve") return run_serve(args);
+    if (command == "door") return run_door(args);
     return usage();
 }
 

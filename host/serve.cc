@@ -1,161 +1,296 @@
 // The relay loop of velmhost serve.
 #include "host/serve.h"
 
-#include <array>
-#include <list>
-#include <string>
-#include <vector>
+#include <cstdio>
 
-#include "formats/file_names.h"
-#include "host/play.h"
-#include "host/telnet.h"
+#include "host/sysop_text.h"
 #include "platform/dos_file.h"
+#include "platform/linux_clock.h"
 #include "platform/linux_files.h"
+#include "platform/linux_io.h"
+#include "platform/linux_signals.h"
 #include "platform/linux_tcp.h"
+#include "platform/runtime.h"
 
 namespace host {
 namespace {
 
 constexpr std::int32_t REMOTE_SPEED = 38400;
 constexpr int REMOTE_MINUTES = 60;
-constexpr int POLL_MS = 500;
+constexpr int ACCEPTS_PER_STEP = 16;
 
-struct Caller {
-    int client = -1;
+// Runs f, which may end in a run-time error (a host file that cannot be
+// read or written); 0, or the error's number. One caller's file trouble
+// never ends the server.
+template <class F>
+std::uint16_t guarded(F&& f) {
+    platform::Runtime rt;
+    const platform::ProgramEnd end = platform::run_program(rt, std::forward<F>(f));
+    return end.runtime_error ? end.code : 0;
+}
+
+std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+std::string wall_time(platform::Clock& clock) {
+    const platform::DosDate d = clock.today();
+    const platform::DosTime t = clock.time_of_day();
+    return std::to_string(d.year) + "-" + two(d.month) + "-" + two(d.day) + " " + two(t.hour) +
+           ":" + two(t.minute) + ":" + two(t.second);
+}
+
+std::string bbs_name_of(platform::Files& files, const Installation& inst) {
+    std::string text;
+    if (files.read_all(inst.module_dir + "GLOMBERY.CFG", text) == platform::DOS_OK) {
+        platform::TextReader r{text, 0};
+        r.read_line();
+        std::string name = r.read_line(60);
+        if (!name.empty()) return visible(name);
+    }
+    return "velmhost";
+}
+
+int free_node(const Server& s) {
+    for (int n = 1; n <= s.opt.nodes; ++n)
+        if (!s.busy[static_cast<std::size_t>(n)]) return n;
+    return 0;
+}
+
+bool record_in_play(const Server& s, const Call& self, std::uint16_t record) {
+    for (const Call& c : s.calls)
+        if (&c != &self && c.playing && !c.relay.door_ended() && c.record == record) return true;
+    return false;
+}
+
+LoginWorld world_for(Server& s, Call& c) {
+    return {s.files, s.clock, s.inst, s.bbs_name, c.node,
+            [&s, &c](std::uint16_t record) { return record_in_play(s, c, record); }};
+}
+
+void take_call(Server& s, int fd) {
+    const int node = free_node(s);
+    if (node == 0) {
+        platform::io_write(fd, "\r\nAll " + std::to_string(s.opt.nodes) +
+                                   " lines are busy; please call again later.\r\n");
+        platform::close_fd(fd);
+        return;
+    }
+    s.busy[static_cast<std::size_t>(node)] = true;
+    ++s.calls_taken;
+    Call& c = s.calls.emplace_back();
+    c.node = node;
+    c.connected_ms = s.clock.monotonic_ms();
+    c.connected_at = wall_time(s.clock);
+    c.relay.caller_in = c.relay.caller_out = fd;
+    c.relay.telnet = true;
+    c.relay.keep_transcript = s.opt.keep_transcripts;
+    relay_say(c.relay, "");
+    c.relay.to_caller += telnet_greeting();
+    LoginWorld w = world_for(s, c);
+    std::string greeting;
+    if (const std::uint16_t err = guarded([&] { greeting = login_start(c.login, w); }); err) {
+        relay_say(c.relay, "\r\nThe BBS cannot read its files just now; please call again later.\r\n");
+        c.relay.close_when_sent = true;
+        c.relay.end = CallEnd::LOGIN;
+        return;
+    }
+    relay_say(c.relay, greeting);
+}
+
+void start_door(Server& s, Call& c) {
+    c.record = c.login.record;
+    c.relay.translator.charset = c.login.charset;
+    const std::uint16_t err = guarded([&] {
+        prepare_node(s.files, s.inst, c.node, c.record, REMOTE_SPEED, REMOTE_MINUTES);
+    });
+    const std::string program =
+        s.opt.door_program.empty() ? s.inst.module_dir + "glombery" : s.opt.door_program;
     platform::ChildLink door;
-    int node = 0;
-    std::uint16_t record = 0;
-    TelnetFilter filter;
-    Snapshot before;
-};
-
-struct Server {
-    const Installation& inst;
-    std::ostream& log;
-    platform::LinuxFiles files;
-    std::array<bool, DEMO_NODES + 1> busy{};
-    std::list<Caller> callers;
-
-    int free_node() const {
-        for (int n = 1; n <= DEMO_NODES; ++n)
-            if (!busy[static_cast<std::size_t>(n)]) return n;
-        return 0;
+    if (err == 0) door = platform::spawn_linked(program, {std::to_string(c.node)}, s.inst.module_dir);
+    if (door.pid < 0) {
+        s.log << wall_time(s.clock) << " node " << c.node << ": the door would not start ("
+              << (err ? "file error " + std::to_string(err) : program) << ")" << std::endl;
+        relay_say(c.relay, "\r\nThe door would not start; the sysop has been told.\r\n");
+        c.relay.close_when_sent = true;
+        c.relay.end = CallEnd::LOGIN;
+        return;
     }
+    c.playing = true;
+    c.door_started_ms = s.clock.monotonic_ms();
+    relay_attach_door(c.relay, door.pid, door.fd);
+}
 
-    void connect(int client) {
-        const int node = free_node();
-        if (node == 0) {
-            platform::write_fully(client, "\r\nAll lines are busy; please call again later.\r\n");
-            platform::close_fd(client);
-            return;
-        }
-        const std::string players = inst.host_dir + formats::PLAYER_FILE;
-        const std::uint32_t count =
-            platform::record_count(files, players, formats::PLAYER_RECORD_SIZE);
-        if (count == 0) {
-            platform::write_fully(client, "\r\nThis BBS has no characters yet.\r\n");
-            platform::close_fd(client);
-            return;
-        }
-        Caller c;
-        c.client = client;
-        c.node = node;
-        c.record = static_cast<std::uint16_t>((node - 1) % static_cast<int>(count));
-        prepare_node(files, inst, node, c.record, REMOTE_SPEED, REMOTE_MINUTES);
-        c.before = take_snapshot(files, inst, c.record);
-        platform::write_fully(client, telnet_greeting() + "\r\nThe Demo Realm BBS, node " +
-                                          std::to_string(node) + ".  You play " +
-                                          c.before.player.name + ".\r\n\r\n");
-        c.door = platform::spawn_linked(inst.module_dir + "glombery", {std::to_string(node)},
-                                        inst.module_dir);
-        if (c.door.pid < 0) {
-            platform::write_fully(client, "The door would not start.\r\n");
-            platform::close_fd(client);
-            return;
-        }
-        busy[static_cast<std::size_t>(node)] = true;
-        log << "node " << node << ": " << c.before.player.name << " called" << std::endl;
-        callers.push_back(std::move(c));
+void after_login_input(Server& s, Call& c) {
+    if (c.playing || c.relay.from_caller.empty() || !c.relay.caller_open()) return;
+    if (c.login.step == Login::Step::DONE || c.login.step == Login::Step::HANG_UP) return;
+    // What the telnet negotiation has told so far; the login's last
+    // question may still switch the character set.
+    c.login.terminal_type = c.relay.filter.terminal_type;
+    c.login.cols = c.relay.filter.cols;
+    c.login.rows = c.relay.filter.rows;
+    c.login.charset = charset_for_terminal(c.relay.filter.terminal_type);
+    const std::string typed = std::move(c.relay.from_caller);
+    c.relay.from_caller.clear();
+    LoginWorld w = world_for(s, c);
+    std::string answer;
+    if (const std::uint16_t err = guarded([&] { answer = login_input(c.login, w, typed); }); err) {
+        s.log << wall_time(s.clock) << " node " << c.node << ": file error " << err
+              << " at the login" << std::endl;
+        relay_say(c.relay, "\r\nThe BBS has trouble with its files; please call again later.\r\n");
+        c.login.step = Login::Step::HANG_UP;
+    } else {
+        relay_say(c.relay, answer);
     }
+    if (c.login.step == Login::Step::HANG_UP) {
+        c.relay.close_when_sent = true;
+        c.relay.end = CallEnd::LOGIN;
+    } else if (c.login.step == Login::Step::DONE) {
+        c.relay.from_caller = c.login.leftover;
+        start_door(s, c);
+    }
+}
 
-    // The door has closed its side: it has ended. Report and hang up.
-    void door_ended(Caller& c) {
-        int status;
-        while ((status = platform::child_status(c.door.pid)) < 0) platform::wait_readable({}, 20);
-        settle_after_door(files, inst, c.node, c.record);
-        const Snapshot after = take_snapshot(files, inst, c.record);
-        log << "node " << c.node << ": the door ended (status " << status << ")\n";
-        for (const std::string& line : describe_changes(c.before, after)) log << "  " << line << "\n";
-        log.flush();
-        if (c.client >= 0) {
-            platform::write_fully(c.client, "\r\nBack at the BBS.  Goodbye!\r\n");
-            platform::close_fd(c.client);
-        }
-        platform::close_fd(c.door.fd);
-        busy[static_cast<std::size_t>(c.node)] = false;
+// After the door: the fairy goes back into the character's record, and a
+// caller still on the line is said goodbye to.
+void settle_after_call(Server& s, Call& c) {
+    if (c.door_settled || !c.playing || !c.relay.door_ended()) return;
+    c.door_settled = true;
+    if (const std::uint16_t err =
+            guarded([&] { settle_after_door(s.files, s.inst, c.node, c.record); }))
+        s.log << wall_time(s.clock) << " node " << c.node << ": file error " << err
+              << " taking the fairy back into PLAYER.DAT" << std::endl;
+    if (c.relay.caller_open()) {
+        relay_say(c.relay, "\r\nBack at the BBS.  Goodbye!\r\n");
+        c.relay.close_when_sent = true;
     }
+}
 
-    // Moves what arrived; false once the caller is done with.
-    bool relay(Caller& c, bool client_ready, bool door_ready) {
-        std::string data;
-        if (client_ready) {
-            if (platform::read_some(c.client, data) <= 0) {
-                // Hung up: the door sees the end of its input as a lost carrier.
-                platform::close_fd(c.client);
-                c.client = -1;
-                platform::shut_write(c.door.fd);
-            } else {
-                platform::write_fully(c.door.fd, c.filter.input(data));
-            }
-        }
-        if (door_ready) {
-            data.clear();
-            if (platform::read_some(c.door.fd, data) <= 0) {
-                door_ended(c);
-                return false;
-            }
-            if (c.client >= 0) platform::write_fully(c.client, telnet_escape(data));
-        }
-        return true;
-    }
+void log_call(Server& s, const Call& c) {
+    const std::int64_t ms = s.clock.monotonic_ms() - c.connected_ms;
+    std::string how = call_end_text(c.relay.end);
+    if (c.playing) how += ", the door ended with status " + std::to_string(c.relay.door_status);
+    const std::string who = c.login.name.empty() ? "(no name)" : visible(c.login.name);
+    s.log << c.connected_at << " node " << c.node << " " << who << ": " << how << ", "
+          << (ms + 30000) / 60000 << " min" << std::endl;
+}
 
-    void run(int listener) {
-        for (;;) {
-            std::vector<int> fds{listener};
-            for (const Caller& c : callers) {
-                fds.push_back(c.client);
-                fds.push_back(c.door.fd);
-            }
-            const std::vector<bool> ready = platform::wait_readable(fds, POLL_MS);
-            std::size_t i = 1;
-            for (auto it = callers.begin(); it != callers.end(); i += 2) {
-                const bool client_ready = it->client >= 0 && ready[i];
-                if (relay(*it, client_ready, ready[i + 1])) {
-                    ++it;
-                } else {
-                    it = callers.erase(it);
-                }
-            }
-            if (ready[0]) {
-                const int client = platform::tcp_accept(listener);
-                if (client >= 0) connect(client);
-            }
+std::int64_t next_deadline(Server& s, std::int64_t now) {
+    std::int64_t at = -1;
+    for (const Call& c : s.calls) {
+        std::int64_t d = relay_deadline(c.relay, s.opt.limits, now);
+        if (!c.playing && c.relay.caller_open()) {
+            const std::int64_t login_end = c.connected_ms + s.opt.login_limit_ms;
+            if (d < 0 || login_end < d) d = login_end;
         }
+        if (d >= 0 && (at < 0 || d < at)) at = d;
     }
-};
+    return at;
+}
+
+void accept_calls(Server& s) {
+    for (int i = 0; i < ACCEPTS_PER_STEP; ++i) {
+        const int fd = platform::tcp_accept_caller(s.listener);
+        if (fd < 0) return;
+        take_call(s, fd);
+    }
+}
+
+void kill_doors(Server& s) {
+    for (Call& c : s.calls)
+        if (c.relay.door_started() && !c.relay.door_ended())
+            platform::stop_program(c.relay.door_pid, platform::Stop::KILL);
+}
 
 }  // namespace
 
-int serve(const Installation& inst, int port, std::ostream& log) {
+bool serve_open(Server& s, std::string& error) {
+    s.busy.assign(static_cast<std::size_t>(s.opt.nodes) + 1, false);
+    s.bbs_name = bbs_name_of(s.files, s.inst);
+    s.listener = platform::tcp_listen(s.opt.listen_address, s.opt.port, error);
+    return s.listener >= 0;
+}
+
+void serve_step(Server& s, int max_wait_ms) {
+    std::vector<platform::PollItem> items;
+    items.reserve(2 + 3 * s.calls.size());
+    items.push_back({s.stopping ? -1 : s.listener, true});
+    items.push_back({s.wake_fd, true});
+    for (const Call& c : s.calls) {
+        platform::PollItem three[3];
+        relay_want(c.relay, s.opt.limits, three);
+        items.insert(items.end(), three, three + 3);
+    }
+    std::int64_t now = s.clock.monotonic_ms();
+    int timeout = max_wait_ms;
+    if (const std::int64_t d = next_deadline(s, now); d >= 0) {
+        const std::int64_t wait = d > now ? d - now : 0;
+        if (timeout < 0 || wait < timeout) timeout = static_cast<int>(wait);
+    }
+    platform::poll_items(items, timeout);
+    now = s.clock.monotonic_ms();
+
+    if (items[1].readable) {
+        const platform::SignalEvents ev = platform::signals_take(true);
+        if (ev.end || ev.hangup) {
+            // A second stop does not wait for the doors.
+            if (s.stopping) kill_doors(s);
+            serve_stop(s);
+        }
+    }
+    std::size_t i = 2;
+    for (Call& c : s.calls) {
+        relay_move(c.relay, s.opt.limits, &items[i], now);
+        i += 3;
+        after_login_input(s, c);
+        if (!c.playing && c.relay.caller_open() && !c.relay.close_when_sent &&
+            now - c.connected_ms >= s.opt.login_limit_ms) {
+            relay_hang_up(c.relay, CallEnd::LOGIN, now);
+        }
+        settle_after_call(s, c);
+    }
+    for (auto it = s.calls.begin(); it != s.calls.end();) {
+        if (!it->relay.finished()) {
+            ++it;
+            continue;
+        }
+        log_call(s, *it);
+        s.busy[static_cast<std::size_t>(it->node)] = false;
+        it = s.calls.erase(it);
+    }
+    if (!s.stopping && items[0].readable) accept_calls(s);
+}
+
+void serve_stop(Server& s) {
+    if (s.stopping) return;
+    s.stopping = true;
+    platform::close_fd(s.listener);
+    s.listener = -1;
+    const std::int64_t now = s.clock.monotonic_ms();
+    for (Call& c : s.calls) {
+        if (c.relay.caller_open()) {
+            relay_say(c.relay, "\r\nThe BBS is closing now.  Goodbye.\r\n");
+            platform::io_write(c.relay.caller_out, c.relay.to_caller);
+        }
+        relay_hang_up(c.relay, CallEnd::HOST_STOPPED, now);
+    }
+}
+
+int serve(const Installation& inst, const ServeOptions& opt, std::ostream& log) {
+    platform::signals_install();
+    platform::LinuxFiles files;
+    platform::LinuxClock clock;
+    Server s{.inst = inst, .opt = opt, .files = files, .clock = clock, .log = log};
+    s.wake_fd = platform::signals_wake_fd();
     std::string error;
-    const int listener = platform::tcp_listen_local(port, error);
-    if (listener < 0) {
-        log << "velmhost: cannot listen on 127.0.0.1:" << port << ": " << error << std::endl;
+    if (!serve_open(s, error)) {
+        log << "velmhost: cannot listen on " << opt.listen_address << ":" << opt.port << ": "
+            << error << std::endl;
         return 1;
     }
-    log << "Serving " << inst.root << " on 127.0.0.1:" << port << " (telnet 127.0.0.1 " << port
-        << "); nodes 1 to " << DEMO_NODES << ".  Ctrl-C stops." << std::endl;
-    Server{inst, log, {}, {}, {}}.run(listener);
+    log << wall_time(clock) << " serving " << inst.root << " on " << opt.listen_address << ":"
+        << opt.port << " (telnet " << opt.listen_address << " " << opt.port << "); nodes 1 to "
+        << opt.nodes << ".  Ctrl-C stops." << std::endl;
+    while (!s.stopping || !s.calls.empty()) serve_step(s, -1);
+    log << wall_time(clock) << " stopped after " << s.calls_taken << " calls." << std::endl;
     return 0;
 }
 

@@ -1,18 +1,81 @@
-// velmhost serve: a minimal multi-node BBS on the loopback address. Each
-// telnet connection gets a free node (1 to DEMO_NODES) and the character
-// of that node (node n plays record n - 1, wrapping round), a drop file for
-// a remote caller, and the door, with the host relaying between the
-// connection and the door's standard input and output.
+// velmhost serve: a small multi-node telnet BBS in front of the door.
+//
+// Each caller gets the lowest free node (1 to `nodes`), a short login that
+// picks or makes the caller's character (login.h), then the drop file of a
+// remote caller and the door, with the host relaying between the telnet
+// connection and the door's standard input and output (relay.h): telnet
+// taken out, code page 437 translated for callers whose terminal is not an
+// ANSI-BBS one. One process serves every node and never waits on a single
+// caller. The sysop's log gets one line per call.
+//
+// The server is a record stepped by serve_step, so tests drive it in their
+// own thread of control, with a test clock.
 #pragma once
 
+#include <cstdint>
+#include <list>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "host/demo.h"
+#include "host/login.h"
+#include "host/play.h"
+#include "host/relay.h"
+#include "platform/clock.h"
+#include "platform/files.h"
 
 namespace host {
 
-// Serves until the process is stopped; 1 when the port cannot be opened.
-// What each trip changed is reported on `log`.
-int serve(const Installation& inst, int port, std::ostream& log);
+constexpr int MAX_NODES = 255;
+
+struct ServeOptions {
+    int port = 0;
+    std::string listen_address = "127.0.0.1";
+    int nodes = MAX_NODES;
+    RelayLimits limits;
+    std::int64_t login_limit_ms = 180000;   // a login not done by then is hung up
+    std::string door_program;               // empty: the module directory's glombery
+    bool keep_transcripts = false;          // tests: keep each door's bytes
+};
+
+// One caller, from the connection to the hang-up.
+struct Call {
+    int node = 0;
+    Relay relay;
+    Login login;
+    bool playing = false;                   // the door has been started
+    std::uint16_t record = 0;
+    std::int64_t connected_ms = 0;
+    std::int64_t door_started_ms = 0;
+    std::string connected_at;               // wall time, for the log
+    bool door_settled = false;
+};
+
+struct Server {
+    const Installation& inst;
+    ServeOptions opt;
+    platform::Files& files;
+    platform::Clock& clock;
+    std::ostream& log;
+    int listener = -1;
+    int wake_fd = -1;                       // readable when a signal came; -1 none
+    std::string bbs_name{};
+    std::list<Call> calls{};                // stable addresses: tests hold pointers
+    std::vector<bool> busy{};               // by node
+    bool stopping = false;
+    unsigned long calls_taken = 0;
+};
+
+// Opens the listening socket; false with the reason.
+bool serve_open(Server& s, std::string& error);
+// One round: waits up to max_wait_ms (-1: until something happens) and
+// does what came.
+void serve_step(Server& s, int max_wait_ms);
+// Stops taking calls and hangs up every caller; their doors are ended.
+void serve_stop(Server& s);
+// Runs until SIGINT, SIGTERM or SIGHUP, then stops cleanly: every door
+// ended, the log told. 1 when the port cannot be opened.
+int serve(const Installation& inst, const ServeOptions& opt, std::ostream& log);
 
 }  // namespace host

@@ -86,30 +86,57 @@ struct Telnet {
     void send(const std::string& keys) { platform::write_fully(fd, keys); }
 };
 
+// Through the login (claiming a demo character) into the forest.
+void enter_forest(Telnet& caller, const std::string& name, const std::string& password) {
+    ASSERT_TRUE(caller.wait_for("What is your name?")) << caller.received;
+    // The host asked for character mode; telnet's Enter (CR NUL) is one key.
+    EXPECT_EQ(0u, caller.received.find("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03"));
+    caller.send(name + std::string("\r\0", 2));
+    ASSERT_TRUE(caller.wait_for("Password (4 to 64 characters):")) << caller.received;
+    caller.send(password + "\r\n" + password + "\r\n");
+    ASSERT_TRUE(caller.wait_for("Press Enter to play")) << caller.received;
+    caller.send(std::string("\r\0", 2));
+    ASSERT_TRUE(caller.wait_for("HOW LONG CAN YOU HOLD IT")) << caller.received;
+    caller.send(std::string("\r\0", 2));
+    ASSERT_TRUE(caller.wait_for("(C)ontinue into the Forest")) << caller.received;
+    caller.send("c");
+    ASSERT_TRUE(caller.wait_for("Inside The Dark Forest")) << caller.received;
+}
+
 TEST(Serve, TelnetCallerWhoHangsUpChangesNothing) {
     ServedDemo demo;
     ASSERT_GT(demo.pid, 0);
     const Installation inst = installation(demo.dir + "/demo");
     Telnet caller;
     ASSERT_TRUE(caller.connect(demo.port)) << demo.logged();
-    ASSERT_TRUE(caller.wait_for("HOW LONG CAN YOU HOLD IT")) << caller.received;
-    // The host asked for character mode; telnet's Enter (CR NUL) is one key.
-    EXPECT_EQ(0u, caller.received.find("\xFF\xFB\x01\xFF\xFB\x03\xFF\xFD\x03"));
-    caller.send(std::string("\r\0", 2));
-    ASSERT_TRUE(caller.wait_for("(C)ontinue into the Forest")) << caller.received;
-    caller.send("c");
-    ASSERT_TRUE(caller.wait_for("Inside The Dark Forest")) << caller.received;
+    enter_forest(caller, "Bram", "bramble");
     const std::string drop = read_file(inst.host_dir + "INFO.1");
 
     platform::close_fd(caller.fd);
     caller.fd = -1;
-    ASSERT_TRUE(wait_until([&] { return demo.logged().find("node 1: the door ended") != std::string::npos; }))
+    ASSERT_TRUE(wait_until([&] { return demo.logged().find(" node 1 Bram: hung up") != std::string::npos; }))
         << demo.logged();
 
     EXPECT_EQ(formats::encode_player(demo_characters()[0].record),
               read_file(inst.host_dir + "PLAYER.DAT").substr(0, formats::PLAYER_RECORD_SIZE));
     EXPECT_EQ(drop, read_file(inst.host_dir + "INFO.1"));
     EXPECT_NE(std::string::npos, drop.find("\r\n38400\r\n38400\r\n"));   // a remote caller
+}
+
+TEST(Serve, StoppingTheServerEndsItsDoors) {
+    ServedDemo demo;
+    ASSERT_GT(demo.pid, 0);
+    Telnet caller;
+    ASSERT_TRUE(caller.connect(demo.port)) << demo.logged();
+    enter_forest(caller, "Gorm", "club-club");
+    ::kill(demo.pid, SIGTERM);
+    EXPECT_EQ(0, platform::wait_program(demo.pid));
+    demo.pid = -1;
+    EXPECT_TRUE(caller.wait_for("The BBS is closing now."));
+    const std::string log = demo.logged();
+    EXPECT_NE(std::string::npos, log.find(" node 1 Gorm: ended by the host's stop, the door ended with status 0"))
+        << log;
+    EXPECT_NE(std::string::npos, log.find("stopped after 1 calls.")) << log;
 }
 
 }  // namespace

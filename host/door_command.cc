@@ -1,0 +1,174 @@
+// velmhost door: a DOOR32.SYS caller through to GLOMBERY and back.
+#include "host/door_command.h"
+
+#include <fstream>
+
+#include "host/characters.h"
+#include "host/door32.h"
+#include "host/play.h"
+#include "host/relay.h"
+#include "host/sysop_text.h"
+#include "platform/dos_file.h"
+#include "platform/linux_clock.h"
+#include "platform/linux_files.h"
+#include "platform/linux_io.h"
+#include "platform/linux_process.h"
+#include "platform/linux_signals.h"
+#include "platform/linux_tcp.h"
+#include "platform/linux_terminal.h"
+#include "platform/runtime.h"
+
+namespace host {
+namespace {
+
+constexpr std::int32_t DEFAULT_SPEED = 38400;
+
+struct Who {
+    std::string first, last;
+};
+
+// The BBS user's real name as the drop file's first and last name.
+Who split_name(const Door32Info& d) {
+    std::string full = d.real_name.empty() ? d.alias : d.real_name;
+    Who w{full, ""};
+    if (const std::size_t sp = full.find(' '); sp != std::string::npos) {
+        w.first = full.substr(0, sp);
+        w.last = full.substr(full.find_first_not_of(' ', sp) == std::string::npos
+                                 ? full.size() : full.find_first_not_of(' ', sp));
+    }
+    return w;
+}
+
+void write_node_files(platform::Files& files, const Installation& inst, const Door32Info& d,
+                      std::uint16_t record, const formats::PlayerRecord& p) {
+    const Who who = split_name(d);
+    const std::int32_t speed = d.comm_type == 0 ? 0 : d.speed > 0 ? d.speed : DEFAULT_SPEED;
+    const std::uint8_t graphics = d.emulation == 0 ? 1 : 3;     // plain: no ANSI
+    platform::rewrite_text(files, drop_file_path(inst, d.node),
+                           drop_file_lines({p, who.first, who.last}, record, speed, d.minutes_left,
+                                           graphics));
+    if (!files.can_read(node_file_path(inst, d.node))) {
+        if (int e = files.write_all(node_file_path(inst, d.node), node_file_text()))
+            platform::run_error(static_cast<std::uint16_t>(e));
+    }
+}
+
+void append_log(const Installation& inst, const std::string& line) {
+    std::ofstream out(inst.root + "velmhost.log", std::ios::app);
+    out << line << "\n";
+}
+
+// The caller relayed to the door until both are done with.
+CallEnd relay_call(const Installation& inst, const Door32Info& d, Charset charset, int& status) {
+    platform::signals_install();
+    platform::LinuxClock clock;
+    RelayLimits lim;
+    Relay r;
+    r.owns_caller = false;
+    r.telnet = d.comm_type == 2;
+    r.caller_in = d.comm_type == 2 ? d.handle : 0;
+    r.caller_out = d.comm_type == 2 ? d.handle : 1;
+    r.translator.charset = charset;
+    const int was_in = platform::set_nonblocking(r.caller_in, true);
+    const int was_out = platform::set_nonblocking(r.caller_out, true);
+    platform::RawMode raw;
+    if (d.comm_type == 1) platform::raw_mode_enter(raw, 0, true);
+
+    const platform::ChildLink door = platform::spawn_linked(
+        inst.module_dir + "glombery", {std::to_string(d.node)}, inst.module_dir);
+    if (door.pid < 0) {
+        status = -1;
+    } else {
+        relay_attach_door(r, door.pid, door.fd);
+        while (!r.finished()) {
+            std::vector<platform::PollItem> items(4);
+            relay_want(r, lim, items.data());
+            items[3] = {platform::signals_wake_fd(), true};
+            const std::int64_t now = clock.monotonic_ms();
+            const std::int64_t at = relay_deadline(r, lim, now);
+            platform::poll_items(items, at < 0 ? -1 : static_cast<int>(at > now ? at - now : 0));
+            const std::int64_t then = clock.monotonic_ms();
+            if (items[3].readable) {
+                const platform::SignalEvents ev = platform::signals_take(true);
+                if (ev.end || ev.hangup) relay_hang_up(r, CallEnd::HOST_STOPPED, then);
+            }
+            relay_move(r, lim, items.data(), then);
+            // The door has ended: what it said last goes out, then the call is done.
+            if (r.door_ended() && r.caller_open()) r.close_when_sent = true;
+            if (r.close_when_sent && r.to_caller.empty()) relay_hang_up(r, r.end, then);
+        }
+        status = r.door_status;
+    }
+    platform::raw_mode_leave(raw);
+    if (was_in == 0) platform::set_nonblocking(d.comm_type == 2 ? d.handle : 0, false);
+    if (was_out == 0) platform::set_nonblocking(d.comm_type == 2 ? d.handle : 1, false);
+    return r.end;
+}
+
+}  // namespace
+
+int run_door(const Installation& inst, const std::string& drop_path,
+             std::optional<Charset> forced, std::ostream& err) {
+    platform::LinuxFiles files;
+    platform::LinuxClock clock;
+    const auto refuse = [&](const std::string& why) {
+        err << "velmhost door: " << visible(why) << "\n";
+        append_log(inst, "door: " + visible(why));
+        return 1;
+    };
+    std::string text;
+    if (files.read_all(drop_path, text) != platform::DOS_OK)
+        return refuse(drop_path + ": cannot read the drop file");
+    Door32Info d;
+    std::string why;
+    if (!parse_door32(text, drop_path, d, why)) return refuse(why);
+    if (d.comm_type == 2 && !platform::is_socket(d.handle))
+        return refuse(drop_path + ":2: descriptor " + std::to_string(d.handle) +
+                      " is not an open socket");
+    if (std::string bad = name_problem(d.alias); !bad.empty())
+        return refuse(drop_path + ":7: the alias \"" + d.alias + "\" cannot name a character: " + bad);
+
+    std::uint16_t record = 0;
+    formats::PlayerRecord player;
+    bool made = false;
+    const std::uint16_t error = [&]() -> std::uint16_t {
+        platform::Runtime rt;
+        return platform::run_program(rt, [&] {
+            std::optional<std::uint16_t> found = find_character(files, inst, d.alias);
+            if (!found) {
+                found = add_character(files, clock, inst, new_character(d.alias, 0));
+                made = found.has_value();
+            }
+            if (!found) platform::run_error(platform::DOS_ACCESS_DENIED);
+            record = *found;
+            player = formats::decode_player(platform::read_record(
+                files, inst.host_dir + "PLAYER.DAT", formats::PLAYER_RECORD_SIZE, record));
+            write_node_files(files, inst, d, record, player);
+        }).code;
+    }();
+    if (error) return refuse(inst.host_dir + ": file error " + std::to_string(error) +
+                             " preparing node " + std::to_string(d.node));
+
+    const Charset charset = forced ? *forced : charset_for_emulation(d.emulation);
+    const std::int64_t start = clock.monotonic_ms();
+    int status = 0;
+    CallEnd end = CallEnd::DOOR_ENDED;
+    const bool direct = d.comm_type == 0 || (d.comm_type == 1 && charset == Charset::CP437);
+    if (direct) {
+        const int pid = platform::spawn_program(inst.module_dir + "glombery",
+                                                {std::to_string(d.node)}, inst.module_dir);
+        status = pid < 0 ? -1 : platform::wait_program(pid);
+    } else {
+        end = relay_call(inst, d, charset, status);
+    }
+    if (status < 0) return refuse("cannot start " + inst.module_dir + "glombery");
+    platform::Runtime rt;
+    platform::run_program(rt, [&] { settle_after_door(files, inst, d.node, record); });
+    append_log(inst, "door: node " + std::to_string(d.node) + " " + visible(player.name) +
+                         (made ? " (new)" : "") + ": " + call_end_text(end) +
+                         ", the door ended with status " + std::to_string(status) + ", " +
+                         std::to_string((clock.monotonic_ms() - start + 30000) / 60000) + " min");
+    return 0;
+}
+
+}  // namespace host

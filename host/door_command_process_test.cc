@@ -1,0 +1,190 @@
+// velmhost door as Linux BBS software runs it: a DOOR32.SYS for each comm
+// type, the caller on standard input and output, on an inherited socket,
+// or at this terminal.
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "host/characters.h"
+#include "host/demo.h"
+#include "platform/linux_files.h"
+#include "platform/linux_io.h"
+#include "platform/linux_process.h"
+#include "platform/linux_tcp.h"
+#include "platform/testing/ansi_text.h"
+#include "platform/testing/polling.h"
+#include "platform/testing/shell.h"
+#include "platform/testing/temp_dir.h"
+#include "platform/testing/tmux_pane.h"
+
+namespace host {
+namespace {
+
+using platform::testing::read_file;
+using platform::testing::without_sequences;
+
+struct DoorRig {
+    platform::testing::TempDir scratch{"glombery-door32"};
+    std::string dir = scratch.path().string() + "/bbs";
+    Installation inst = installation(dir);
+    std::string velmhost = platform::testing::built_program("velmhost");
+    std::string drop = scratch.path().string() + "/door32.sys";
+
+    DoorRig() {
+        const int init = platform::spawn_program(velmhost, {"init", dir}, scratch.path().string());
+        EXPECT_EQ(0, platform::wait_program(init));
+    }
+    void write_drop(int comm, int handle, int emulation, const std::string& alias = "Night Owl",
+                    int node = 7) {
+        std::ofstream(drop) << comm << "\r\n" << handle << "\r\n115200\r\nSome BBS 1.0\r\n12\r\n"
+                            << "Anna Berg\r\n" << alias << "\r\n20\r\n45\r\n" << emulation
+                            << "\r\n" << node << "\r\n";
+    }
+    int start(int in_fd, int out_fd, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{"door"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        args.push_back(dir);
+        args.push_back(drop);
+        return platform::spawn_program(velmhost, args, scratch.path().string(), in_fd, out_fd);
+    }
+};
+
+// Ends a velmhost that is still running when a test gives up, with the
+// door it started, so nothing is left behind.
+struct Reaper {
+    int pid;
+    ~Reaper() {
+        if (pid <= 0 || platform::child_status(pid) >= 0) return;
+        const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+        std::istringstream children(read_file(task + "/children"));
+        for (int child; children >> child;) ::kill(child, SIGKILL);
+        ::kill(pid, SIGKILL);
+        platform::wait_program(pid);
+    }
+};
+
+// The exit status of a started program, once it has ended within 30 s;
+// -1 when it has not.
+int exit_status(int pid) {
+    int status = -1;
+    platform::testing::wait_until([&] { return (status = platform::child_status(pid)) >= 0; });
+    return status;
+}
+
+// Reads from fd until `text` shows (sequences taken out) or about 30 s.
+bool read_until(int fd, std::string& got, const std::string& text) {
+    for (int i = 0; i < 3000; ++i) {
+        if (without_sequences(got).find(text) != std::string::npos) return true;
+        if (platform::wait_readable({fd}, 10)[0] && platform::read_some(fd, got) <= 0)
+            return without_sequences(got).find(text) != std::string::npos;
+    }
+    return false;
+}
+
+TEST(DoorCommand, StandardInputAndOutputTranslatedToUtf8) {
+    DoorRig rig;
+    rig.write_drop(1, 0, 1);
+    int pair[2];
+    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair));
+    const int pid = rig.start(pair[1], pair[1], {"--utf8"});
+    Reaper reaper{pid};
+    ::close(pair[1]);
+    std::string got;
+    ASSERT_TRUE(read_until(pair[0], got, "HOW LONG CAN YOU HOLD IT")) << got;
+    EXPECT_NE(std::string::npos, got.find("\u2588"));              // translated
+    EXPECT_EQ(std::string::npos, got.find('\xDB'));
+    ::close(pair[0]);                                               // the caller hangs up
+    EXPECT_EQ(0, exit_status(pid));
+
+    platform::LinuxFiles files;
+    const std::optional<std::uint16_t> record = find_character(files, rig.inst, "night owl");
+    ASSERT_TRUE(record.has_value());
+    const std::string info = read_file(rig.inst.host_dir + "INFO.7");
+    EXPECT_EQ(0u, info.find(std::to_string(*record) + "\r\n3\r\n"));   // ANSI
+    EXPECT_NE(std::string::npos, info.find("\r\n45\r\n0\r\nAnna\r\nBerg\r\n"));
+    EXPECT_TRUE(std::filesystem::exists(rig.inst.host_dir + "NODE7.DAT"));
+    EXPECT_NE(std::string::npos, read_file(rig.dir + "/velmhost.log").find("node 7 Night Owl (new): hung up"));
+}
+
+TEST(DoorCommand, TheBbssTelnetSocketWithCodePage437) {
+    DoorRig rig;
+    int pair[2];
+    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM, 0, pair));      // inherited
+    rig.write_drop(2, pair[1], 1, "Bram");
+    const int pid = rig.start(0, 1);
+    Reaper reaper{pid};
+    ::close(pair[1]);
+    std::string got;
+    ASSERT_TRUE(read_until(pair[0], got, "HOW LONG CAN YOU HOLD IT")) << got;
+    EXPECT_NE(std::string::npos, got.find('\xDB'));                 // as the door sent it
+    // Telnet's Enter (CR NUL) and a stray command reach the door as one CR.
+    platform::write_fully(pair[0], std::string("\xFF\xF1\r\0", 4));
+    ASSERT_TRUE(read_until(pair[0], got, "(C)ontinue into the Forest")) << got;
+    platform::write_fully(pair[0], "r");                            // back to town
+    EXPECT_EQ(0, exit_status(pid));
+    ::close(pair[0]);
+    const std::string log = read_file(rig.dir + "/velmhost.log");
+    EXPECT_NE(std::string::npos, log.find("node 7 Bram: left the door, the door ended with status 0"))
+        << log;
+}
+
+TEST(DoorCommand, LocalAtThisTerminal) {
+    if (!platform::testing::have_tmux()) GTEST_SKIP() << "no tmux";
+    DoorRig rig;
+    rig.write_drop(0, 0, 1, "Gorm", 3);
+    platform::testing::TmuxPane pane(rig.scratch.path());
+    const std::string q = platform::testing::shell_quoted(rig.velmhost) + " door " +
+                          platform::testing::shell_quoted(rig.dir) + " " +
+                          platform::testing::shell_quoted(rig.drop);
+    ASSERT_TRUE(pane.start(rig.scratch.path(), platform::testing::recorded_run(q, "exit.status")));
+    const auto shows = [&](const std::string& text) {
+        return platform::testing::wait_until([&] { return pane.screen().find(text) != std::string::npos; });
+    };
+    // The door draws its own screen, status row and all, on this terminal.
+    ASSERT_TRUE(shows("MoRE")) << pane.screen();
+    EXPECT_TRUE(shows("Node 3")) << pane.screen();
+    pane.keys("Enter");
+    ASSERT_TRUE(shows("un back to Town")) << pane.screen();
+    pane.type("r");
+    const std::string status = rig.scratch.path().string() + "/exit.status";
+    ASSERT_TRUE(platform::testing::wait_until([&] { return std::filesystem::exists(status); }));
+    EXPECT_EQ("0\n", read_file(status));
+    EXPECT_NE(std::string::npos, read_file(rig.inst.host_dir + "INFO.3").find("\r\n0\r\n0\r\n"));
+}
+
+TEST(DoorCommand, AFaultyDropFileChangesNothing) {
+    DoorRig rig;
+    const std::string players = read_file(rig.inst.host_dir + "PLAYER.DAT");
+    const struct { std::string text, message; } cases[] = {
+        {"", ":1: the file ends after 0 lines"},
+        {"2\r\n99\r\n0\r\nx\r\n1\r\nA B\r\nOwl\r\n1\r\n10\r\n1\r\n2\r\n", ":2: descriptor 99 is not an open socket"},
+        {"1\r\n0\r\n0\r\nx\r\n1\r\nA B\r\n\x1b[2JOwl\r\n1\r\n10\r\n1\r\n2\r\n", ":7: the alias"},
+        {"1\r\n0\r\n0\r\nx\r\n1\r\nA B\r\nOwl\r\n1\r\n10\r\n1\r\n999\r\n", ":11: the node must be"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::ofstream(rig.drop) << c.text;
+        const std::string out = platform::testing::run_output(
+            platform::testing::shell_quoted(rig.velmhost) + " door " +
+            platform::testing::shell_quoted(rig.dir) + " " + platform::testing::shell_quoted(rig.drop) +
+            " 2>&1 </dev/null; echo \"exit $?\"");
+        EXPECT_NE(std::string::npos, out.find(c.message)) << out;
+        EXPECT_NE(std::string::npos, out.find("exit 1")) << out;
+        EXPECT_EQ(std::string::npos, out.find('\x1b')) << out;
+    }
+    const std::string missing = platform::testing::run_output(
+        platform::testing::shell_quoted(rig.velmhost) + " door " + platform::testing::shell_quoted(rig.dir) +
+        " /nonexistent/door32.sys 2>&1; echo \"exit $?\"");
+    EXPECT_NE(std::string::npos, missing.find("cannot read the drop file")) << missing;
+    EXPECT_EQ(players, read_file(rig.inst.host_dir + "PLAYER.DAT"));
+    EXPECT_FALSE(std::filesystem::exists(rig.inst.host_dir + "INFO.2"));
+}
+
+}  // namespace
+}  // namespace host

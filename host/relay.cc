@@ -1,0 +1,211 @@
+// Moving bytes between a caller and the door without ever waiting on either.
+#include "host/relay.h"
+
+#include "platform/linux_tcp.h"
+
+namespace host {
+namespace {
+
+constexpr std::int64_t EXIT_POLL_MS = 50;   // looking for the door's exit status
+constexpr std::size_t READ_CHUNK = 16384;
+
+void to_wire(Relay& r, std::string_view door_bytes) {
+    const std::string shown = r.translator.feed(door_bytes);
+    r.to_caller += r.telnet ? telnet_escape(shown) : shown;
+}
+
+void close_caller(Relay& r) {
+    if (r.owns_caller) {
+        platform::close_fd(r.caller_in);
+        if (r.caller_out != r.caller_in) platform::close_fd(r.caller_out);
+    }
+    r.caller_in = r.caller_out = -1;
+    r.to_caller.clear();
+    r.stalled_since_ms = -1;
+}
+
+void read_caller(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
+    std::string raw;
+    const long n = platform::io_read(r.caller_in, raw, READ_CHUNK);
+    if (n == platform::IO_WOULD_BLOCK) return;
+    if (n <= 0) {
+        relay_hang_up(r, CallEnd::CALLER_HUNG_UP, now_ms);
+        return;
+    }
+    const std::string plain = r.telnet ? r.filter.input(raw) : raw;
+    if (r.telnet && !r.filter.reply.empty()) {
+        r.to_caller += r.filter.reply;
+        r.filter.reply.clear();
+    }
+    if (r.door_fd >= 0) {
+        r.to_door += plain;
+    } else if (!r.door_started()) {
+        r.from_caller += plain;
+    }
+    (void)lim;
+}
+
+void write_caller(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
+    const long n = platform::io_write(r.caller_out, r.to_caller);
+    if (n < 0) {
+        relay_hang_up(r, CallEnd::CALLER_HUNG_UP, now_ms);
+        return;
+    }
+    if (n > 0) {
+        r.to_caller.erase(0, static_cast<std::size_t>(n));
+        r.bytes_to_caller += static_cast<unsigned long long>(n);
+        r.stalled_since_ms = -1;
+    }
+    if (r.to_caller.size() >= lim.buffer_bytes && r.stalled_since_ms < 0) r.stalled_since_ms = now_ms;
+    if (r.to_caller.empty() && r.close_when_sent) close_caller(r);
+}
+
+void door_closed(Relay& r) {
+    platform::close_fd(r.door_fd);
+    r.door_fd = -1;
+    r.door_reading = false;
+    r.to_door.clear();
+    if (r.end == CallEnd::NONE) r.end = CallEnd::DOOR_ENDED;
+}
+
+void read_door(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
+    std::string bytes;
+    const long n = platform::io_read(r.door_fd, bytes, READ_CHUNK);
+    if (n == platform::IO_WOULD_BLOCK) return;
+    if (n <= 0) {
+        door_closed(r);
+        return;
+    }
+    if (r.keep_transcript) r.transcript += bytes;
+    if (r.caller_open()) {
+        to_wire(r, bytes);
+        if (r.to_caller.size() >= lim.buffer_bytes && r.stalled_since_ms < 0)
+            r.stalled_since_ms = now_ms;
+    }
+}
+
+void write_door(Relay& r) {
+    const long n = platform::io_write(r.door_fd, r.to_door);
+    if (n < 0) {
+        r.to_door.clear();      // its input side is gone; its output tells the rest
+        return;
+    }
+    r.to_door.erase(0, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+const char* call_end_text(CallEnd e) {
+    switch (e) {
+    case CallEnd::NONE: return "playing";
+    case CallEnd::DOOR_ENDED: return "left the door";
+    case CallEnd::CALLER_HUNG_UP: return "hung up";
+    case CallEnd::CALLER_STALLED: return "hung up by the host: read nothing for too long";
+    case CallEnd::HOST_STOPPED: return "ended by the host's stop";
+    case CallEnd::LOGIN: return "ended at the login";
+    }
+    return "?";
+}
+
+void relay_attach_door(Relay& r, int pid, int fd) {
+    r.door_pid = pid;
+    r.door_fd = fd;
+    r.door_reading = true;
+    r.to_door += r.from_caller;     // typed ahead past the login
+    r.from_caller.clear();
+}
+
+void relay_say(Relay& r, std::string_view text) {
+    if (r.caller_open()) r.to_caller += r.telnet ? telnet_escape(text) : std::string(text);
+}
+
+void relay_want(const Relay& r, const RelayLimits& lim, platform::PollItem items[3]) {
+    items[0] = {};
+    items[1] = {};
+    items[2] = {};
+    if (r.caller_open()) {
+        items[0].fd = r.caller_in;
+        items[0].want_read = r.to_door.size() < lim.buffer_bytes && !r.close_when_sent;
+        items[1].fd = r.caller_out;
+        items[1].want_write = !r.to_caller.empty();
+        if (!items[0].want_read) items[0].fd = -1;
+        if (!items[1].want_write) items[1].fd = -1;
+    }
+    if (r.door_fd >= 0) {
+        items[2].fd = r.door_fd;
+        // Read the door while there is room for its output, or always once
+        // the caller is gone (what it still sends goes nowhere).
+        items[2].want_read = !r.caller_open() || r.to_caller.size() < lim.buffer_bytes;
+        items[2].want_write = !r.to_door.empty();
+        if (!items[2].want_read && !items[2].want_write) items[2].fd = -1;
+    }
+}
+
+void relay_move(Relay& r, const RelayLimits& lim, const platform::PollItem items[3],
+                std::int64_t now_ms) {
+    if (r.caller_open() && items[0].fd >= 0 && (items[0].readable || items[0].failed))
+        read_caller(r, lim, now_ms);
+    if (r.caller_open() && items[1].fd >= 0) {
+        if (items[1].failed) relay_hang_up(r, CallEnd::CALLER_HUNG_UP, now_ms);
+        else if (items[1].writable) write_caller(r, lim, now_ms);
+    }
+    if (r.door_fd >= 0 && items[2].fd >= 0) {
+        if (items[2].writable) write_door(r);
+        if (r.door_fd >= 0 && (items[2].readable || items[2].failed)) read_door(r, lim, now_ms);
+    }
+    // Output the door just gave goes out at once where the caller takes it.
+    if (r.caller_open() && !r.to_caller.empty()) write_caller(r, lim, now_ms);
+    relay_tick(r, lim, now_ms);
+}
+
+void relay_tick(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
+    if (r.caller_open() && r.stalled_since_ms >= 0 && now_ms - r.stalled_since_ms >= lim.stall_ms)
+        relay_hang_up(r, CallEnd::CALLER_STALLED, now_ms);
+    if (!r.door_started() || r.door_ended()) return;
+    if (r.door_fd < 0 || r.hangup_ms >= 0) {
+        const int status = platform::child_status(r.door_pid);
+        if (status >= 0) {
+            r.door_status = status;
+            if (r.door_fd >= 0) door_closed(r);
+            return;
+        }
+    }
+    if (r.hangup_ms < 0) return;
+    const std::int64_t since = now_ms - r.hangup_ms;
+    if (r.stops_sent == 1 && since >= lim.term_after_ms) {
+        platform::stop_program(r.door_pid, platform::Stop::TERMINATE);
+        r.stops_sent = 2;
+    }
+    if (r.stops_sent == 2 && since >= lim.term_after_ms + lim.kill_after_ms) {
+        platform::stop_program(r.door_pid, platform::Stop::KILL);
+        r.stops_sent = 3;
+    }
+}
+
+std::int64_t relay_deadline(const Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
+    std::int64_t at = -1;
+    const auto sooner = [&](std::int64_t t) { if (at < 0 || t < at) at = t; };
+    if (r.caller_open() && r.stalled_since_ms >= 0) sooner(r.stalled_since_ms + lim.stall_ms);
+    if (r.door_started() && !r.door_ended()) {
+        if (r.hangup_ms >= 0 && r.stops_sent == 1) sooner(r.hangup_ms + lim.term_after_ms);
+        if (r.hangup_ms >= 0 && r.stops_sent == 2)
+            sooner(r.hangup_ms + lim.term_after_ms + lim.kill_after_ms);
+        // Its exit status is looked for while it should be ending.
+        if (r.door_fd < 0 || r.hangup_ms >= 0) sooner(now_ms + EXIT_POLL_MS);
+    }
+    return at;
+}
+
+void relay_hang_up(Relay& r, CallEnd why, std::int64_t now_ms) {
+    if (r.end == CallEnd::NONE) r.end = why;
+    close_caller(r);
+    if (r.door_started() && !r.door_ended() && r.hangup_ms < 0) {
+        if (r.door_fd >= 0) platform::shut_write(r.door_fd);
+        r.to_door.clear();
+        platform::stop_program(r.door_pid, platform::Stop::HANGUP);
+        r.hangup_ms = now_ms;
+        r.stops_sent = 1;
+    }
+}
+
+}  // namespace host

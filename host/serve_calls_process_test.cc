@@ -1,0 +1,135 @@
+// velmhost serve with several callers, in the test's own process: nodes,
+// the login's limits, hang-ups and the stop signals, and a caller who
+// reads nothing. Doors that are plain shell scripts stand in where the
+// game itself does not matter.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "host/passwords.h"
+#include "host/testing/serve_rig.h"
+
+namespace host {
+namespace {
+
+using testing::ServeRig;
+using testing::TelnetClient;
+
+// A door program of a few shell lines, in the rig's scratch directory.
+std::string script_door(ServeRig& rig, const std::string& body) {
+    const std::string path = rig.scratch.path().string() + "/door.sh";
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+ServeOptions with_nodes(int nodes) {
+    ServeOptions o;
+    o.nodes = nodes;
+    return o;
+}
+
+TEST(ServeCalls, EachCallerGetsANodeUntilAllAreBusy) {
+    ServeRig rig(with_nodes(2));
+    rig.server.opt.door_program = script_door(rig, "exec cat");
+    TelnetClient& a = rig.call("xterm");
+    TelnetClient& b = rig.call("xterm");
+    TelnetClient& c = rig.call("xterm");
+    ASSERT_TRUE(rig.run_until([&] { return c.closed; }));
+    EXPECT_TRUE(c.shows("All 2 lines are busy; please call again later."));
+    ASSERT_TRUE(rig.log_in(a, "Bram", "bramble"));
+    ASSERT_TRUE(rig.run_until([&] { return b.shows("node 2."); }));
+    // The same character cannot enter twice.
+    b.type("bram\r");
+    ASSERT_TRUE(rig.run_until([&] { return b.shows("is playing on another node"); }));
+
+    // A hang-up frees the node for the next caller; the log has one line.
+    a.hang_up();
+    ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.size() == 1; }));
+    EXPECT_NE(std::string::npos, rig.log.str().find(" node 1 Bram: hung up, the door ended"))
+        << rig.log.str();
+    TelnetClient& d = rig.call("xterm");
+    EXPECT_TRUE(rig.run_until([&] { return d.shows("node 1."); }));
+}
+
+TEST(ServeCalls, ThreeWrongPasswordsHangUpAndNoPasswordIsStoredInTheClear) {
+    ServeRig rig;
+    TelnetClient& a = rig.call("ANSI");
+    ASSERT_TRUE(rig.log_in(a, "Mira Moonshade", "moonlight-42", false));
+    a.hang_up();
+    rig.run_until([&] { return rig.server.calls.empty(); });
+
+    TelnetClient& b = rig.call("ANSI");
+    ASSERT_TRUE(rig.run_until([&] { return b.shows("What is your name?"); }));
+    b.type("mira moonshade\r");
+    for (const char* guess : {"moonlight", "sunlight-42", "Moonlight-42"}) {
+        ASSERT_TRUE(rig.run_until([&] { return b.shows("Password: "); }));
+        b.type(std::string(guess) + "\r");
+    }
+    ASSERT_TRUE(rig.run_until([&] { return b.closed; })) << b.data;
+    EXPECT_TRUE(b.shows("Wrong password.  Goodbye."));
+    EXPECT_NE(std::string::npos, rig.log.str().find("Mira Moonshade: ended at the login"));
+
+    std::string all;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(rig.inst.root))
+        if (e.is_regular_file()) all += platform::testing::read_file(e.path().string());
+    EXPECT_EQ(std::string::npos, all.find("moonlight-42"));
+    EXPECT_NE(std::string::npos, all.find("$argon2id$"));
+    struct stat st {};
+    ASSERT_EQ(0, ::stat(password_path(rig.inst).c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777);
+}
+
+TEST(ServeCalls, ACallerWhoReadsNothingIsHungUpWhileOthersGoOn) {
+    ServeRig rig;
+    rig.server.opt.door_program = "/usr/bin/yes";        // a door that never stops talking
+    TelnetClient& idle = rig.call("xterm");
+    ASSERT_TRUE(rig.log_in(idle, "Bram", "bramble"));
+    TelnetClient& busy = rig.call("xterm");
+    ASSERT_TRUE(rig.log_in(busy, "Gorm", "club-club"));
+    Call* stuck = rig.call_on(1);
+    ASSERT_NE(nullptr, stuck);
+    // The idle caller stops reading: its buffer fills, and stays full.
+    idle.reading = false;
+    ASSERT_TRUE(rig.run_until([&] { return stuck->relay.stalled_since_ms >= 0; }));
+    const std::size_t before = busy.data.size();
+    rig.run_until([&] { return busy.data.size() > before + 1000000; }, 5000);
+    EXPECT_GT(busy.data.size(), before + 1000000);      // the other node at full speed
+
+    rig.clock.advance(59000);
+    rig.step();
+    EXPECT_TRUE(stuck->relay.caller_open());
+    rig.clock.advance(1000);
+    ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.size() == 1; }));
+    EXPECT_NE(std::string::npos,
+              rig.log.str().find("Bram: hung up by the host: read nothing for too long"))
+        << rig.log.str();
+    const std::size_t later = busy.data.size();
+    EXPECT_TRUE(rig.run_until([&] { return busy.data.size() > later + 100000; }, 5000));
+}
+
+TEST(ServeCalls, AHungUpDoorGetsHangupThenTerminateThenKill) {
+    ServeRig rig;
+    // A door deaf to SIGHUP and SIGTERM.
+    rig.server.opt.door_program =
+        script_door(rig, "trap '' HUP TERM\necho deaf now\nexec sleep 600");
+    TelnetClient& a = rig.call("xterm");
+    ASSERT_TRUE(rig.log_in(a, "Gorm", "club-club"));
+    ASSERT_TRUE(rig.run_until([&] { return a.shows("deaf now"); }));
+    Call* c = rig.call_on(1);
+    a.hang_up();
+    ASSERT_TRUE(rig.run_until([&] { return c->relay.stops_sent == 1; }));
+    rig.clock.advance(5000);
+    ASSERT_TRUE(rig.run_until([&] { return c->relay.stops_sent == 2; }));
+    rig.run_until([] { return false; }, 200);
+    EXPECT_FALSE(c->relay.door_ended());
+    rig.clock.advance(5000);
+    ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.empty(); }));
+    EXPECT_NE(std::string::npos, rig.log.str().find("Gorm: hung up, the door ended with status 137"))
+        << rig.log.str();
+}
+
+}  // namespace
+}  // namespace host
