@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/linux_signals.h"
+
 namespace platform {
 
 namespace {
@@ -65,6 +67,10 @@ void LinuxClock::sleep_ms(int ms) {
     if (ms <= 0) return;
     struct timespec left{ms / 1000, (ms % 1000) * 1000000L};
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+        // A hang-up or an end signal cuts a pause short: the waiter acts on
+        // it at the next wait, so the door ends within a second of it.
+        const SignalEvents ev = signals_pending();
+        if (ev.end || ev.hangup) return;
     }
 }
 
