@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "comm/testing/remote_door.h"
@@ -30,16 +31,20 @@ using std::chrono::milliseconds;
 
 // The door on a caller's line of pipes, driven step by step.
 struct LiveDoor {
-    comm::testing::RemoteDoor install{""};
+    std::unique_ptr<comm::testing::RemoteDoor> own;
+    comm::testing::RemoteDoor& install;
     pid_t pid = -1;
     int in_fd = -1, out_fd = -1;
     std::string received;
 
-    LiveDoor() {
+    LiveDoor() : own(std::make_unique<comm::testing::RemoteDoor>("")), install(*own) {
         std::error_code ec;
         std::filesystem::copy_file(platform::testing::built_program("glombery-sysop"),
                                    install.prog / "glombery-sysop", ec);
     }
+    // Another node's door of the same installation.
+    explicit LiveDoor(LiveDoor& beside) : install(beside.install) {}
+    LiveDoor(const LiveDoor&) = delete;
     ~LiveDoor() {
         if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
             ::kill(pid, SIGKILL);
@@ -49,7 +54,15 @@ struct LiveDoor {
         if (out_fd >= 0) ::close(out_fd);
     }
 
-    bool start() {
+    // Runs `glombery node` (node 1's files are there; others get a copy).
+    bool start(int node = 1) {
+        if (node != 1) {
+            const std::string n = std::to_string(node);
+            std::filesystem::copy_file(install.host / "INFO.1", install.host / ("INFO." + n),
+                                       std::filesystem::copy_options::overwrite_existing);
+            std::filesystem::copy_file(install.host / "NODE1.DAT", install.host / ("NODE" + n + ".DAT"),
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
         int in_pipe[2], out_pipe[2];
         if (::pipe(in_pipe) != 0 || ::pipe(out_pipe) != 0) return false;
         pid = ::fork();
@@ -60,7 +73,8 @@ struct LiveDoor {
             ::close(out_pipe[0]);
             if (::chdir(install.prog.c_str()) != 0) ::_exit(127);
             std::string exe = (install.prog / "glombery").string();
-            ::execl(exe.c_str(), exe.c_str(), "1", static_cast<char*>(nullptr));
+            std::string arg = std::to_string(node);
+            ::execl(exe.c_str(), exe.c_str(), arg.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(in_pipe[0]);
@@ -217,13 +231,19 @@ TEST(SysopTerminal, WatchesChatsAndEjectsARemoteCall) {
 
 // A terminal too small for the screen gets the size notice instead of a
 // garbled screen, until it is made larger; Ctrl-] still detaches. A node
-// without a door is said to be one.
+// without a door is said to be one; the listing shows every live node.
 TEST(SysopTerminal, ATooSmallTerminalGetsANoticeAndAnEmptyNodeIsSaid) {
     if (!platform::testing::have_tmux()) GTEST_SKIP() << "tmux is not installed";
     LiveDoor door;
     const std::filesystem::path root = door.install.root;
     ASSERT_TRUE(door.start());
     ASSERT_TRUE(door.caller_sees("MoRE")) << door.received;
+    LiveDoor node7(door);
+    ASSERT_TRUE(node7.start(7));
+    ASSERT_TRUE(node7.caller_sees("MoRE")) << node7.received;
+    std::string listing = door.sysop();
+    EXPECT_NE(std::string::npos, listing.find("   1  BRAM BRAMBLE")) << listing;
+    EXPECT_NE(std::string::npos, listing.find("   7  BRAM BRAMBLE")) << listing;
 
     std::filesystem::create_directories(root / "small");
     TmuxPane pane(root / "small");
