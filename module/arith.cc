@@ -4,19 +4,28 @@
 #include "module/arith.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
+#include <limits>
 
 namespace module {
+namespace {
 
+constexpr std::int64_t INT32_LOWEST = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t INT32_HIGHEST = std::numeric_limits<std::int32_t>::max();
+
+}  // namespace
+
+// A result outside 32 bits (only a factor above 1 could give one) is held
+// at the nearer end rather than wrapped.
 std::int32_t percent_of(std::int32_t value, double factor) {
-    const auto result = static_cast<std::int32_t>(std::lround(static_cast<double>(value) * factor));
-    return result == 0 ? 1 : result;
+    const std::int64_t result = std::clamp<std::int64_t>(
+        std::llround(static_cast<double>(value) * factor), INT32_LOWEST, INT32_HIGHEST);
+    return result == 0 ? 1 : static_cast<std::int32_t>(result);
 }
 
 // The sums are taken in 64 bits, so a value near the 32-bit limit (gold or
 // experience close to two thousand million) cannot wrap around and slip
-// past its ceiling.
+// past its ceiling; the amount itself is held inside 32 bits as well.
 std::int32_t clamp_change(std::int32_t current, std::int32_t change, std::int32_t ceiling,
                           std::int32_t floor, Direction direction) {
     std::int64_t result = change;
@@ -27,12 +36,7 @@ std::int32_t clamp_change(std::int32_t current, std::int32_t change, std::int32_
         if (std::int64_t{current} - change < floor) result = std::int64_t{current} - floor;
         if (current == floor) result = 0;
     }
-    return static_cast<std::int32_t>(result);
-}
-
-std::int32_t add_within(std::int32_t value, std::int64_t change) {
-    const std::int64_t sum = std::int64_t{value} + change;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(result, INT32_LOWEST, INT32_HIGHEST));
 }
 
 }  // namespace module

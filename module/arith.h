@@ -1,7 +1,9 @@
 // The arithmetic of every gain and loss in the forest.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 namespace module {
 
@@ -13,9 +15,20 @@ std::int32_t percent_of(std::int32_t value, double factor);
 // ceiling; the caller adds (UP) or subtracts (DOWN) it.
 std::int32_t clamp_change(std::int32_t current, std::int32_t change, std::int32_t ceiling,
                           std::int32_t floor, Direction direction);
-// value + change, summed in 64 bits and kept within the 32-bit field: a
-// stored value at the end of its range (a record edited by hand, say)
-// never wraps round.
-std::int32_t add_within(std::int32_t value, std::int64_t change);
+// A stored field moved by a gain or a loss. The sum is taken in 64 bits and
+// held inside the range of the field's own type, so a record that already
+// sits at the far end of that range (a damaged or hand-edited one) meeting
+// a gain of the other sign never wraps round to the other end. Wherever the
+// sum fits, this is plain current + change (or - change).
+template <typename Field>
+Field add_within(Field current, std::int64_t change) {
+    const std::int64_t sum = std::int64_t{current} + change;
+    return static_cast<Field>(std::clamp<std::int64_t>(sum, std::numeric_limits<Field>::min(),
+                                                       std::numeric_limits<Field>::max()));
+}
+template <typename Field>
+Field subtract_within(Field current, std::int64_t change) {
+    return add_within(current, -change);
+}
 
 }  // namespace module

@@ -40,6 +40,20 @@ TEST(AddWithin, SumsWideAndKeepsTheField) {
     }
 }
 
+TEST(AddWithin, HoldsNarrowFieldsInTheirOwnRange) {
+    const struct { std::int16_t current; std::int64_t change; std::int16_t want; } narrow[] = {
+        {413, 13, 426},
+        {-32768, -983, -32768},
+        {32767, 983, 32767},
+    };
+    for (const auto& c : narrow) {
+        SCOPED_TRACE(testing::Message() << c.current << " + " << c.change);
+        EXPECT_EQ(c.want, add_within(c.current, c.change));
+        EXPECT_EQ(c.want, subtract_within(c.current, -c.change));
+    }
+    EXPECT_EQ(127, add_within(std::int8_t{127}, 1));
+}
+
 TEST(ClampChange, KeepsTheValueInsideFloorAndCeiling) {
     const Direction UP = Direction::UP, DOWN = Direction::DOWN;
     const struct {
@@ -58,6 +72,8 @@ TEST(ClampChange, KeepsTheValueInsideFloorAndCeiling) {
         // Near the 32-bit limit the sum must not wrap past the ceiling.
         {2000000000, 65534000, 2000000000, 0, UP, 0},
         {1999000000, 2147483647, 2000000000, 0, UP, 1000000},
+        // The amount itself stays inside 32 bits.
+        {-2147483647 - 1, -5, 2000000000, 1, DOWN, -2147483647 - 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.current << (c.dir == UP ? " + " : " - ") << c.change);

@@ -22,12 +22,6 @@ inline void say_on(Door& d, std::string_view coded) { console::write_coded(d.con
 inline void blank(Door& d) { console::write_line(d.con, ""); }
 inline void pause_ms(Door& d, int ms) { platform::delay_ms(d.os, ms); }
 
-// Stores a sum into a 16-bit field without wrapping round to the other
-// sign: for the few gains that have no ceiling of their own.
-inline std::int16_t saturate16(std::int32_t value) {
-    return static_cast<std::int16_t>(value > 32767 ? 32767 : value < -32768 ? -32768 : value);
-}
-
 /* genie.cc */
 // One more (or one less) use of the skill the character is interested in,
 // kept between 0 and 100. Each writes an empty line, the gain or loss line

@@ -42,7 +42,7 @@ void sinkhole_gems(Door& d, PlayerRecord& p) {
     static constexpr std::int32_t COUNTS[] = {4, 7, 10};
     const std::int32_t count = COUNTS[platform::draw(d.os.random, 3) - 1];
     say(d, " `#" + plain_number(count) + " beautiful `%GEMS! ");
-    p.gems = static_cast<std::int16_t>(p.gems + stat_gain(p.gems, count));
+    p.gems = add_within(p.gems, stat_gain(p.gems, count));
 }
 
 void sinkhole_gold(Door& d, PlayerRecord& p) {
@@ -60,7 +60,7 @@ void sinkhole_necklace(Door& d, PlayerRecord& p) {
     const std::int32_t change = stat_gain(p.charm, 5);
     blank(d);
     say(d, "`9  You `#GAIN " + format_number(change) + " `9Charm Points!");
-    p.charm = static_cast<std::int16_t>(p.charm + change);
+    p.charm = add_within(p.charm, change);
 }
 
 void sinkhole_bottle(Door& d, PlayerRecord& p) {
@@ -79,7 +79,7 @@ void sinkhole_bottle(Door& d, PlayerRecord& p) {
     }
     const std::int32_t change = stat_loss(p.hit_points, percent_of(p.hit_points, 0.025), 1);
     say(d, "`!Your stomach churns; you feel sick and throw up in the bushes.");
-    p.hit_points = static_cast<std::int16_t>(p.hit_points - change);
+    p.hit_points = subtract_within(p.hit_points, change);
     blank(d);
     say(d, "`@  You `%LOSE `!" + plain_number(change) + " `@Hit-Points!");
 }
@@ -87,7 +87,7 @@ void sinkhole_bottle(Door& d, PlayerRecord& p) {
 void creek_endurance(Door& d, PlayerRecord& p) {
     say(d, "`9The cool, fresh water restores your endurance!");
     say(d, "`$  You `#GAIN `%3 `$Forest Fights!");
-    p.forest_fights = static_cast<std::int16_t>(p.forest_fights + stat_gain(p.forest_fights, 3));
+    p.forest_fights = add_within(p.forest_fights, stat_gain(p.forest_fights, 3));
 }
 
 void creek_swept_away(Door& d, PlayerRecord& p) {
@@ -113,7 +113,7 @@ void creek_fish(Door& d, PlayerRecord& p) {
     change = stat_loss(p.charm, change, 0);
     blank(d);
     say(d, "`#  You `@LOSE `%" + format_number(change) + " `@Charm points!");
-    p.charm = static_cast<std::int16_t>(p.charm - change);
+    p.charm = subtract_within(p.charm, change);
 }
 
 }  // namespace
@@ -135,10 +135,10 @@ void event_ravine(Door& d) {
     // The strength loss is a share of defence, not of attack.
     const std::int32_t strength = std::min(stat_loss(p.attack, percent_of(p.defence, 0.03), 1), 60);
     say(d, "`0  You `#LOSE `%" + format_number(strength) + " `0Strength points!");
-    p.attack = static_cast<std::int16_t>(p.attack - strength);
+    p.attack = subtract_within(p.attack, strength);
     const std::int32_t blood = stat_loss(p.hit_points, percent_of(p.hit_points, 0.05), 1);
     say(d, "`0  You `#LOSE `%" + format_number(blood) + " `#Hit Points `0from blood loss!");
-    p.hit_points = static_cast<std::int16_t>(p.hit_points - blood);
+    p.hit_points = subtract_within(p.hit_points, blood);
     end_scene(d);
 }
 
@@ -155,7 +155,7 @@ void event_rabid_dogs(Door& d) {
     say(d, "`%  You suddenly feel `9Stronger.");
     const std::int32_t gain = std::min(stat_gain(p.attack, percent_of(p.attack, 0.03)), 30);
     say(d, "`$  You `#GAIN `%" + format_number(gain) + " `$Strength points!");
-    p.attack = static_cast<std::int16_t>(p.attack + gain);
+    p.attack = add_within(p.attack, gain);
     blank(d);
     say(d, "`%Your expertise with your `@" + p.weapon_name + " `%increases.");
     end_scene(d);
@@ -210,7 +210,7 @@ void event_forest_monster(Door& d) {
     say(d, "`%You feel more protected by your `$" + p.armour_name + " `%now.");
     const std::int32_t gain = std::min(stat_gain(p.defence, percent_of(p.defence, 0.0325)), 25);
     say(d, "`$  You `#GAIN " + format_number(gain) + " `$Defense points!");
-    p.defence = static_cast<std::int16_t>(p.defence + gain);
+    p.defence = add_within(p.defence, gain);
     end_scene(d);
 }
 
@@ -228,7 +228,7 @@ void event_rock(Door& d) {
     blank(d);
     const std::int32_t loss = std::min(stat_loss(p.defence, percent_of(p.defence, 0.03), 0), 40);
     say(d, "`@   You `#LOSE `%" + format_number(loss) + " `@Defense points!");
-    p.defence = static_cast<std::int16_t>(p.defence - loss);
+    p.defence = subtract_within(p.defence, loss);
     end_scene(d);
 }
 

@@ -1,4 +1,5 @@
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,30 @@ TEST(Sinkhole, FindsWhatTheDrawSays) {
         {"sick at 1 hit point loses nothing", event_sinkhole,
          [](PlayerRecord& p) { p.hit_points = 1; }, "Y", {{100, 90}, {2, 2}},
          {"  You LOSE 0 Hit-Points!"}, [](PlayerRecord&) {}},
+    });
+}
+
+// A 16-bit stat at the far end of its field's range (a damaged or edited
+// record) meeting a gain of the other sign: the gain is shown as the scene
+// works it out, and the sum is stored held inside the field's range
+// instead of wrapping round to the other sign.
+TEST(ForestEvents, ExtremeStoredValuesStayInsideTheirFields) {
+    constexpr std::int16_t LOW16 = std::numeric_limits<std::int16_t>::min();
+    constexpr std::int16_t HIGH16 = std::numeric_limits<std::int16_t>::max();
+    play_cases({
+        {"the ravine's negative share of a lowest defence", event_ravine,
+         [](PlayerRecord& p) { p.attack = HIGH16; p.defence = LOW16; p.hit_points = 40; }, "", {},
+         {"  You LOSE -983 Strength points!"},
+         [](PlayerRecord& p) { p.hit_points = 38; }},
+        {"the dogs' negative share of the lowest strength", event_rabid_dogs,
+         [](PlayerRecord& p) { p.attack = LOW16; }, "", {},
+         {"  You GAIN -983 Strength points!"}, [](PlayerRecord&) {}},
+        {"the fish's negative loss from the highest charm", event_creek,
+         [](PlayerRecord& p) { p.charm = HIGH16; }, "Y", {{100, 76}},
+         {"  You LOSE -767 Charm points!"}, [](PlayerRecord&) {}},
+        {"the monster's negative share of the lowest defence", event_forest_monster,
+         [](PlayerRecord& p) { p.defence = LOW16; }, "", {{4, 1}},
+         {"  You GAIN -1,065 Defense points!"}, [](PlayerRecord&) {}},
     });
 }
 

@@ -2,6 +2,7 @@
 // kiss works through. Skill uses stay between 0 and 100 here.
 #include <string>
 
+#include "module/arith.h"
 #include "module/events.h"
 #include "module/format.h"
 #include "module/game_ops.h"
@@ -36,7 +37,7 @@ void genie_blessing(Door& d, PlayerRecord& p) {
         p.hit_points = p.max_hit_points;
     } else {
         say(d, "`!You suddenly feel a surge of `$Health!");
-        p.max_hit_points = saturate16(p.max_hit_points + 10);
+        p.max_hit_points = add_within(p.max_hit_points, 10);
     }
 }
 
@@ -53,7 +54,7 @@ void genie_curse(Door& d, PlayerRecord& p) {
         say(d, "`#  \"any earlier damage to your Skill Use points has been healed.\"");
     }
     blank(d);
-    p.hit_points = static_cast<std::int16_t>(p.hit_points - p.hit_points / 4);
+    p.hit_points = subtract_within(p.hit_points, p.hit_points / 4);
     say(d, "`#  You suddenly feel `%very sick, `#and less healthy.");
 }
 
@@ -69,7 +70,7 @@ int skill_use_gain(console::Console& c, PlayerRecord& p) {
                                         " Skill Use `#point!", console::LINE_END);
             change = 1;
         }
-        uses = static_cast<std::int8_t>(uses + change);
+        uses = add_within(uses, change);
     }
     console::write_line(c, "");
     return change;
@@ -87,7 +88,7 @@ int skill_use_loss(console::Console& c, PlayerRecord& p) {
         } else {
             uses = 0;
         }
-        uses = static_cast<std::int8_t>(uses + change);
+        uses = add_within(uses, change);
     }
     console::write_line(c, "");
     return change;

@@ -3,6 +3,7 @@
 // go on searching; several answers end the run.
 #include <string>
 
+#include "module/arith.h"
 #include "module/events.h"
 #include "module/format.h"
 #include "module/game_ops.h"
@@ -89,8 +90,8 @@ void glombery_wait_in_line(Door& d) {
         blank(d);
         leave_after_pause(d);
     }
-    p.forest_fights = static_cast<std::int16_t>(p.forest_fights - 1);
-    p.charm = saturate16(p.charm + 2);
+    p.forest_fights = subtract_within(p.forest_fights, 1);
+    p.charm = add_within(p.charm, 2);
     console::more_prompt(d.con);
     console::clear_screen(d.con);
     blank(d);
@@ -130,7 +131,7 @@ void glombery_trees_outcome(Door& d) {
     PlayerRecord& p = d.ses.player;
     d.os.random.randomize();
     if (platform::draw(d.os.random, 2) == 1) {
-        p.charm = static_cast<std::int16_t>(p.charm - 1);
+        p.charm = subtract_within(p.charm, 1);
         if (p.charm < 0) p.charm = 0;
         console::clear_screen(d.con);
         blank(d);
@@ -145,7 +146,7 @@ void glombery_trees_outcome(Door& d) {
         blank(d);
         leave_after_pause(d);
     }
-    p.charm = saturate16(p.charm + 2);
+    p.charm = add_within(p.charm, 2);
     console::clear_screen(d.con);
     blank(d);
     say(d, "`2After a long while, you are finally done.");

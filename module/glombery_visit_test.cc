@@ -76,6 +76,8 @@ TEST(Glombery, TheTreesAreAGamble) {
         {"done in peace", "GG Y", 9, 11, 2, false, "You GAIN 2 Charm Points."},
         {"seen by a crowd", "gg", 9, 8, 1, true, "You LOSE 1 Charm Point."},
         {"seen with no charm to lose", "GG", 0, 0, 1, true, "You LOSE 1 Charm Point."},
+        {"seen at the lowest charm a record holds", "GG", -32768, 0, 1, true,
+         "You LOSE 1 Charm Point."},
         {"holding it after all", "GQ", 9, 9, 0, true, "You turn around, and run back to Town."},
         {"any other key turns back too", "Gz", 9, 9, 0, true, "You turn around, and run back to Town."},
     };

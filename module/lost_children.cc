@@ -75,7 +75,7 @@ void adopt(Door& d, const Child& child) {
     say(d, std::string(child.girl ? "`$  You just `#GAINED a new `$Daughter, `9"
                                   : "`$  You just `#GAINED a new `$Son, `9") +
                p.name + "`$!");
-    p.children = static_cast<std::int16_t>(p.children + 1);
+    p.children = add_within(p.children, 1);
     append_news(d.os, d.ses.config.host_dir, NEWS_FILE,
                 news_child_adopted(p.name, p.sex, child.name, child.girl));
 }
@@ -112,7 +112,7 @@ void abandon(Door& d, const Child& child) {
         clamp_change(p.charm, percent_of(p.charm, 0.06), 32000, 0, Direction::DOWN), 200);
     if (platform::draw(d.os.random, 3) == 2) {
         say(d, "`@  You LOSE " + format_number(loss) + " Charm points!");
-        p.charm = static_cast<std::int16_t>(p.charm - loss);
+        p.charm = subtract_within(p.charm, loss);
     }
     blank(d);
 }

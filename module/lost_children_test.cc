@@ -39,6 +39,7 @@ TEST(LostChild, AStoredExperienceAtTheBottomOfItsFieldStaysThere) {
     f.door.game.start_children = 30;
     f.draws({{8, GLENN}});
     f.play(event_lost_child, "Y");
+    EXPECT_TRUE(f.shows("  Still, you GAIN -107,374,182 Experience points for your kindness."));
     EXPECT_EQ(INT32_MIN, f.player().experience);
 }
 

@@ -168,7 +168,7 @@ void event_lost_warrior(Door& d) {
     const InnNight night = spend_the_night(d, p, clean_encounter);
     send_mail(d, night.mail);
     p.experience = add_within(p.experience, night.experience);
-    p.lays = static_cast<std::int16_t>(p.lays + night.lays);
+    p.lays = add_within(p.lays, night.lays);
     // The host may not have started today's news yet: the entry creates it
     // rather than ending the caller's game.
     append_news(d.os, d.ses.config.host_dir, NEWS_FILE,

@@ -193,6 +193,9 @@ TEST(LostWarrior, AStoredExperienceAtTheBottomOfItsFieldStaysThere) {
     EventsFixture f;
     f.player().experience = INT32_MIN;
     f.play(event_lost_warrior, "Y");
+    // The Inn's negative share is told as worked out; only the sum is held.
+    EXPECT_NE(std::string::npos,
+              f.file("MAIL0.dat").find("`$  You `#GAIN `0-139,586,437 `$Experience points!\r\n"));
     EXPECT_EQ(INT32_MIN, f.player().experience);
 }
 
