@@ -87,10 +87,16 @@ std::string take_name(Login& l, LoginWorld& w, const std::string& typed) {
     return "\r\nNobody here is called " + typed + ".  Make a new character? (Y/N) ";
 }
 
+// The hash is checked as slow work; checked_password takes the answer.
 std::string check_password(Login& l, LoginWorld& w, const std::string& typed) {
     const auto all = read_passwords(w.files, password_path(w.inst));
     const auto it = all.find(l.record);
-    if (it != all.end() && password_matches(it->second, typed)) return ask_terminal(l);
+    l.work = {LoginWork::Kind::CHECK, it == all.end() ? std::string() : it->second, typed};
+    return {};
+}
+
+std::string checked_password(Login& l, bool matches) {
+    if (matches) return ask_terminal(l);
     if (++l.password_tries >= LOGIN_TRIES) return give_up(l, "Wrong password.");
     return "\r\nWrong password.\r\nPassword: ";
 }
@@ -103,7 +109,8 @@ std::string choose_password(Login& l, const std::string& typed) {
     return "\r\nThe same again: ";
 }
 
-// The character exists (claimed) or is made now; its password is stored.
+// The character exists (claimed) or is made now; its password is hashed as
+// slow work, then stored by keep_password.
 std::string settle_character(Login& l, LoginWorld& w) {
     if (!l.known) {
         std::optional<std::uint16_t> added =
@@ -112,8 +119,12 @@ std::string settle_character(Login& l, LoginWorld& w) {
         l.record = *added;
         l.known = true;
     }
-    const std::string hash = hash_password(l.chosen);
+    l.work = {LoginWork::Kind::HASH, {}, l.chosen};
     l.chosen.clear();
+    return {};
+}
+
+std::string keep_password(Login& l, LoginWorld& w, const std::string& hash) {
     std::string error;
     if (hash.empty() || !store_password(w.files, w.clock, password_path(w.inst), l.record, hash, error))
         return give_up(l, "The password could not be kept; please tell the sysop.");
@@ -170,6 +181,30 @@ std::string take_key(Login& l, LoginWorld& w, char key) {
 
 }  // namespace
 
+std::string login_work_result(const LoginWork& work) {
+    switch (work.kind) {
+    case LoginWork::Kind::CHECK:
+        return !work.hash.empty() && password_matches(work.hash, work.password) ? "1" : "";
+    case LoginWork::Kind::HASH: return hash_password(work.password);
+    case LoginWork::Kind::NONE: break;
+    }
+    return {};
+}
+
+std::string login_resume(Login& l, LoginWorld& w, const std::string& result) {
+    const LoginWork::Kind kind = l.work.kind;
+    l.work = {};
+    std::string out = kind == LoginWork::Kind::CHECK ? checked_password(l, !result.empty())
+                    : kind == LoginWork::Kind::HASH  ? keep_password(l, w, result)
+                                                     : std::string();
+    if (!l.held.empty() && l.step != Step::HANG_UP) {
+        const std::string typed = std::move(l.held);
+        l.held.clear();
+        out += login_input(l, w, typed);
+    }
+    return out;
+}
+
 std::string login_start(Login& l, LoginWorld& w) {
     return "\r\n" + w.bbs_name + ", node " + std::to_string(w.node) + ".\r\n" +
            "Give the name of your character, or a new name to make one.\r\n" + ask_name(l);
@@ -178,6 +213,13 @@ std::string login_start(Login& l, LoginWorld& w) {
 std::string login_input(Login& l, LoginWorld& w, std::string_view bytes) {
     std::string out;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (l.work.kind != LoginWork::Kind::NONE) {
+            if (w.defer_work) {                     // the owner does it, then resumes
+                l.held.append(bytes.substr(i));
+                break;
+            }
+            out += login_resume(l, w, login_work_result(l.work));
+        }
         if (l.step == Step::DONE || l.step == Step::HANG_UP) {
             if (l.step == Step::DONE) l.leftover.append(bytes.substr(i));
             break;
@@ -208,6 +250,8 @@ std::string login_input(Login& l, LoginWorld& w, std::string_view bytes) {
             out += secret(l.step) ? '*' : ch;
         }
     }
+    if (l.work.kind != LoginWork::Kind::NONE && !w.defer_work)
+        out += login_resume(l, w, login_work_result(l.work));
     return out;
 }
 

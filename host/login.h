@@ -32,6 +32,19 @@ struct LoginWorld {
     int node = 0;
     // True when the character at this record is on another node just now.
     std::function<bool(std::uint16_t)> playing_elsewhere;
+    // The login's slow work (login_work_result) is left to the owner, who
+    // runs it away from the relay and hands the result to login_resume;
+    // otherwise it is done at once.
+    bool defer_work = false;
+};
+
+// A password hash, tens of milliseconds of the processor: checking one, or
+// making one for a new password. Plain data, so another thread can do it.
+struct LoginWork {
+    enum class Kind { NONE, CHECK, HASH };
+    Kind kind = Kind::NONE;
+    std::string hash;                   // CHECK: the stored hash
+    std::string password;
 };
 
 constexpr int LOGIN_TRIES = 3;
@@ -54,6 +67,8 @@ struct Login {
     int name_tries = 0;
     int password_tries = 0;
     std::string leftover;               // bytes typed past the end of the login
+    LoginWork work;                     // slow work the login waits for
+    std::string held;                   // keys typed meanwhile
 
     // From the telnet negotiation, as far as it has come.
     std::string terminal_type;
@@ -66,5 +81,10 @@ std::string login_start(Login& l, LoginWorld& w);
 // Takes the caller's bytes; what to send back. step becomes DONE (play
 // record with charset) or HANG_UP (send the answer, then end the call).
 std::string login_input(Login& l, LoginWorld& w, std::string_view bytes);
+// The slow work's result: "1" or "" for CHECK, the hash ("" on failure)
+// for HASH. Touches no state: safe on another thread.
+std::string login_work_result(const LoginWork& work);
+// Takes the result of l.work and goes on (with any keys held meanwhile).
+std::string login_resume(Login& l, LoginWorld& w, const std::string& result);
 
 }  // namespace host

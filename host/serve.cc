@@ -1,7 +1,9 @@
 // The relay loop of velmhost serve.
 #include "host/serve.h"
 
+#include <chrono>
 #include <cstdio>
+#include <future>
 
 #include "host/sysop_text.h"
 #include "platform/dos_file.h"
@@ -18,6 +20,7 @@ namespace {
 constexpr std::int32_t REMOTE_SPEED = 38400;
 constexpr int REMOTE_MINUTES = 60;
 constexpr int ACCEPTS_PER_STEP = 16;
+constexpr int WORK_POLL_MS = 5;
 
 // Runs f, which may end in a run-time error (a host file that cannot be
 // read or written); 0, or the error's number. One caller's file trouble
@@ -63,7 +66,7 @@ bool record_in_play(const Server& s, const Call& self, std::uint16_t record) {
 
 LoginWorld world_for(Server& s, Call& c) {
     return {s.files, s.clock, s.inst, s.bbs_name, c.node,
-            [&s, &c](std::uint16_t record) { return record_in_play(s, c, record); }};
+            [&s, &c](std::uint16_t record) { return record_in_play(s, c, record); }, true};
 }
 
 void take_call(Server& s, int fd) {
@@ -83,7 +86,6 @@ void take_call(Server& s, int fd) {
     c.relay.caller_in = c.relay.caller_out = fd;
     c.relay.telnet = true;
     c.relay.keep_transcript = s.opt.keep_transcripts;
-    relay_say(c.relay, "");
     c.relay.to_caller += telnet_greeting();
     LoginWorld w = world_for(s, c);
     std::string greeting;
@@ -119,9 +121,23 @@ void start_door(Server& s, Call& c) {
     relay_attach_door(c.relay, door.pid, door.fd);
 }
 
+// The login's slow work (a password hash) runs on a thread of its own, so
+// the relay goes on for everybody meanwhile; false while it runs.
+bool login_work_done(Call& c, std::string& result) {
+    if (c.login.work.kind == LoginWork::Kind::NONE) return true;
+    if (!c.work.valid()) c.work = std::async(std::launch::async, login_work_result, c.login.work);
+    if (c.work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    result = c.work.get();
+    return true;
+}
+
 void after_login_input(Server& s, Call& c) {
-    if (c.playing || c.relay.from_caller.empty() || !c.relay.caller_open()) return;
+    if (c.playing || !c.relay.caller_open()) return;
     if (c.login.step == Login::Step::DONE || c.login.step == Login::Step::HANG_UP) return;
+    const bool working = c.login.work.kind != LoginWork::Kind::NONE;
+    if (!working && c.relay.from_caller.empty()) return;
+    std::string result;
+    if (!login_work_done(c, result)) return;
     // What the telnet negotiation has told so far; the login's last
     // question may still switch the character set.
     c.login.terminal_type = c.relay.filter.terminal_type;
@@ -132,7 +148,11 @@ void after_login_input(Server& s, Call& c) {
     c.relay.from_caller.clear();
     LoginWorld w = world_for(s, c);
     std::string answer;
-    if (const std::uint16_t err = guarded([&] { answer = login_input(c.login, w, typed); }); err) {
+    const std::uint16_t err = guarded([&] {
+        if (working) answer = login_resume(c.login, w, result);
+        answer += login_input(c.login, w, typed);
+    });
+    if (err) {
         s.log << wall_time(s.clock) << " node " << c.node << ": file error " << err
               << " at the login" << std::endl;
         relay_say(c.relay, "\r\nThe BBS has trouble with its files; please call again later.\r\n");
@@ -177,6 +197,8 @@ std::int64_t next_deadline(Server& s, std::int64_t now) {
     std::int64_t at = -1;
     for (const Call& c : s.calls) {
         std::int64_t d = relay_deadline(c.relay, s.opt.limits, now);
+        // A password hash on its way: look again shortly.
+        if (c.login.work.kind != LoginWork::Kind::NONE) d = now + WORK_POLL_MS;
         if (!c.playing && c.relay.caller_open()) {
             const std::int64_t login_end = c.connected_ms + s.opt.login_limit_ms;
             if (d < 0 || login_end < d) d = login_end;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <list>
 #include <ostream>
 #include <string>
@@ -50,6 +51,7 @@ struct Call {
     std::int64_t door_started_ms = 0;
     std::string connected_at;               // wall time, for the log
     bool door_settled = false;
+    std::future<std::string> work;          // the login's password hash, running
 };
 
 struct Server {
