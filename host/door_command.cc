@@ -90,7 +90,9 @@ CallEnd relay_call(const Installation& inst, const Door32Info& d, Charset charse
             const std::int64_t then = clock.monotonic_ms();
             if (items[3].readable) {
                 const platform::SignalEvents ev = platform::signals_take(true);
-                if (ev.end || ev.hangup) relay_hang_up(r, CallEnd::HOST_STOPPED, then);
+                // The BBS hangs up with SIGHUP, or stops the door.
+                if (ev.hangup) relay_hang_up(r, CallEnd::CALLER_HUNG_UP, then);
+                else if (ev.end) relay_hang_up(r, CallEnd::HOST_STOPPED, then);
             }
             relay_move(r, lim, items.data(), then);
             // The door has ended: what it said last goes out, then the call is done.

@@ -126,8 +126,15 @@ TEST(DoorCommand, TheBbssTelnetSocketWithCodePage437) {
     // Telnet's Enter (CR NUL) and a stray command reach the door as one CR.
     platform::write_fully(pair[0], std::string("\xFF\xF1\r\0", 4));
     ASSERT_TRUE(read_until(pair[0], got, "(C)ontinue into the Forest")) << got;
-    platform::write_fully(pair[0], "r");                            // back to town
-    EXPECT_EQ(0, exit_status(pid));
+    // Back to town; typed again while the door has not acted on it (a key
+    // that comes as the prompt is drawn may be taken only later).
+    int status = -1;
+    for (int i = 0; i < 6 && status < 0; ++i) {
+        platform::write_fully(pair[0], "r");
+        platform::testing::wait_until(
+            [&] { return (status = platform::child_status(pid)) >= 0; }, std::chrono::seconds(5));
+    }
+    EXPECT_EQ(0, status);
     ::close(pair[0]);
     const std::string log = read_file(rig.dir + "/velmhost.log");
     EXPECT_NE(std::string::npos, log.find("node 7 Bram: left the door, the door ended with status 0"))
@@ -151,9 +158,17 @@ TEST(DoorCommand, LocalAtThisTerminal) {
     EXPECT_TRUE(shows("Node 3")) << pane.screen();
     pane.keys("Enter");
     ASSERT_TRUE(shows("un back to Town")) << pane.screen();
-    pane.type("r");
+    ASSERT_TRUE(shows("Your choice")) << pane.screen();
+    // Back to town. A key typed while the door still settles its screen may
+    // be passed over, so it is typed again until the door has ended.
     const std::string status = rig.scratch.path().string() + "/exit.status";
-    ASSERT_TRUE(platform::testing::wait_until([&] { return std::filesystem::exists(status); }));
+    bool ended = false;
+    for (int i = 0; i < 6 && !ended; ++i) {
+        pane.type("r");
+        ended = platform::testing::wait_until([&] { return std::filesystem::exists(status); },
+                                              std::chrono::seconds(5));
+    }
+    ASSERT_TRUE(ended) << pane.screen();
     EXPECT_EQ("0\n", read_file(status));
     EXPECT_NE(std::string::npos, read_file(rig.inst.host_dir + "INFO.3").find("\r\n0\r\n0\r\n"));
 }

@@ -24,7 +24,7 @@ void close_caller(Relay& r) {
     r.stalled_since_ms = -1;
 }
 
-void read_caller(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
+void read_caller(Relay& r, std::int64_t now_ms) {
     std::string raw;
     const long n = platform::io_read(r.caller_in, raw, READ_CHUNK);
     if (n == platform::IO_WOULD_BLOCK) return;
@@ -42,7 +42,6 @@ void read_caller(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
     } else if (!r.door_started()) {
         r.from_caller += plain;
     }
-    (void)lim;
 }
 
 void write_caller(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
@@ -144,7 +143,7 @@ void relay_want(const Relay& r, const RelayLimits& lim, platform::PollItem items
 void relay_move(Relay& r, const RelayLimits& lim, const platform::PollItem items[3],
                 std::int64_t now_ms) {
     if (r.caller_open() && items[0].fd >= 0 && (items[0].readable || items[0].failed))
-        read_caller(r, lim, now_ms);
+        read_caller(r, now_ms);
     if (r.caller_open() && items[1].fd >= 0) {
         if (items[1].failed) relay_hang_up(r, CallEnd::CALLER_HUNG_UP, now_ms);
         else if (items[1].writable) write_caller(r, lim, now_ms);
