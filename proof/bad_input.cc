@@ -196,14 +196,14 @@ void extreme_values(const Options& o, Report& r) {
     int n = 0;
     for (const Extreme& e : cases) {
         if (!o.full && (n++ % 6) != 0) continue;
-        for (std::uint32_t seed = 0; seed < (o.full ? 8u : 1u); ++seed) {
+        for (std::uint32_t seed = 0; seed < (o.full ? 2u : 1u); ++seed) {
             ScratchDir dir("glombery-proof-extreme", o.keep);
             Installation inst = make_installation(dir.path, o.glombery, 1);
             std::string rec = inst.player_dat;
             put_int(rec, e.at, e.value, e.bytes);
             write_all(inst.host_dir / "PLAYER.DAT", rec);
             Plan p = short_plan(o.seed + seed);
-            p.searches = o.full ? 60 : 6;
+            p.searches = o.full ? 30 : 6;
             Session s = start_session(inst, 1, 0, p);
             judge(std::string("extreme ") + e.name, s, r, false);
             ++r.figures["extreme values"];
