@@ -182,9 +182,15 @@ TEST(ServeLoad, DISABLED_FiftyCallersAndOneWhoReadsNothing) {
     EXPECT_EQ(CALLERS, in_forest);
 
     // All play at once: searches with random answers, then the stats screen.
-    const auto next_round = [&](int searches, int views) {
-        for (Player& p : players) {
+    // `only`: one caller's round while the others wait at their menus.
+    const auto next_round = [&](int searches, int views, int only = -1) {
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            Player& p = players[i];
             if (p.failed || p.left) continue;
+            if (only >= 0 && static_cast<int>(i) != only) {
+                p.steps.clear();
+                continue;
+            }
             p.steps = rounds(searches, views);
             p.steps.front().first = "";     // at the menu already
             p.step = 0;
@@ -209,6 +215,12 @@ TEST(ServeLoad, DISABLED_FiftyCallersAndOneWhoReadsNothing) {
     std::printf("without a stalled caller: first byte %s\n", Figures::line(alone.first_ms).c_str());
     std::printf("without a stalled caller: whole screen %s\n", Figures::line(alone.screen_ms).c_str());
     EXPECT_EQ(CALLERS, ok);
+    // One caller's keys while the other 49 sit at their menus.
+    next_round(0, 20, 0);
+    Figures solo;
+    run(players, solo, rng);
+    std::printf("without a stalled caller, one caller typing: first byte %s\n",
+                Figures::line(solo.first_ms).c_str());
 
     // One more caller floods its door with keys and reads nothing.
     std::vector<Player> flood(1);
@@ -242,6 +254,16 @@ TEST(ServeLoad, DISABLED_FiftyCallersAndOneWhoReadsNothing) {
     std::printf("with a stalled caller: first byte %s\n", Figures::line(stalled.first_ms).c_str());
     std::printf("with a stalled caller: whole screen %s\n", Figures::line(stalled.screen_ms).c_str());
     EXPECT_EQ(CALLERS, ok);
+    next_round(0, 20, 0);
+    Figures solo_stalled;
+    run(players, solo_stalled, rng);
+    std::printf("with a stalled caller, one caller typing: first byte %s\n",
+                Figures::line(solo_stalled.first_ms).c_str());
+    // The caller who reads nothing is still connected, its output held.
+    q.tc.reading = true;
+    q.tc.pump();
+    std::printf("the caller who read nothing: %s, %zu bytes waiting for it\n",
+                q.tc.closed ? "hung up" : "still connected", q.tc.data.size());
 
     ::kill(server, SIGTERM);
     EXPECT_EQ(0, platform::wait_program(server));
