@@ -15,8 +15,10 @@
 //     listing's minutes stay right);
 //   - with the status line off nothing is refreshed and no limit is
 //     enforced: only input ends the block.
-// Every wake-up costs far more than the passes around it; an unwatched
-// door wakes once a minute.
+// A block that brings nothing is followed straight by the status refresh:
+// the passes and looks in between would find nothing and show nobody
+// anything, so they are not made one by one. An unwatched door wakes once
+// a minute, for one poll and a refresh.
 #include <cstdint>
 
 #include "console/console.h"
@@ -38,6 +40,21 @@ int idle_ms_for_pass(Console& c) {
     if (c.door.local_mode || sysop_watching(c)) return to_next_second;
     Elapsed e = elapsed_time(c, t.hour, t.minute, t.second);
     return (59 - e.seconds) * 1000 + to_next_second;
+}
+
+// True when a block ended with nothing to take: no key on either side, the
+// caller still there.
+bool nothing_came(Console& c) {
+    if (c.os.keyboard.key_pressed()) return false;
+    return c.door.local_mode || (comm::port_carrier(c.port) && !comm::port_ready(c.port));
+}
+
+// After a block that brought nothing, the passes and looks up to the next
+// status refresh would find nothing either and show nobody anything: the
+// wait goes straight to the refresh (the next pass is the first of a new
+// round of 1001).
+void skip_to_refresh(DoorState& d) {
+    if (d.status_line_on) d.wait_counter = 1000;
 }
 
 struct ExtendedKey { std::uint8_t scan; std::uint8_t key; };
@@ -101,8 +118,10 @@ void wait_key(Console& c, std::uint8_t& key) {
         }
         bool done = key != 0;
         if (!done && d.wait_counter % 100 == 99) {
-            platform::release_time_slice(c.os, idle_ms_for_pass(c));
+            const int idle_ms = idle_ms_for_pass(c);
+            platform::release_time_slice(c.os, idle_ms);
             serve_sysop(c);
+            if (idle_ms != 0 && nothing_came(c)) skip_to_refresh(d);
         }
         d.wait_counter = static_cast<std::int16_t>(static_cast<std::uint16_t>(d.wait_counter) + 1);
         if (d.status_line_on) {

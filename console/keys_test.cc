@@ -86,9 +86,10 @@ TEST(WaitKey, LocalCallNeverTouchesThePort) {
 
 // A key wait with nothing coming, on a screen someone sees (the local
 // console, or a remote call a sysop console watches), wakes once a second:
-// of the ten releases between two status refreshes one blocks, until just
-// past the clock's next second, and the others only look; the status clock
-// ticks every second.
+// the release blocks until just past the clock's next second, and as
+// nothing came the wait goes straight on to the status refresh (the looks
+// and passes in between would find nothing); the status clock ticks every
+// second, one poll a second.
 TEST(WaitKey, IdlesAndKeepsTheStatusClockGoingWhereItIsSeen) {
     for (bool local : {true, false}) {
         SCOPED_TRACE(local ? "local" : "remote, watched");
@@ -104,7 +105,7 @@ TEST(WaitKey, IdlesAndKeepsTheStatusClockGoingWhereItIsSeen) {
         // Blocks end at 1.005, 2.010, 3.005, 4.010 and 5.005 s; the fifth
         // passes the waiter's limit before the next refresh.
         EXPECT_EQ(5, f.pc.waiter.blocking_calls);
-        EXPECT_EQ(5 + 4 * 9, f.pc.waiter.calls);
+        EXPECT_EQ(5, f.pc.waiter.calls);
         EXPECT_EQ(5005, f.pc.waiter.waited_ms);
         EXPECT_EQ("29:56", f.row(25).substr(73));
         if (!local) {
