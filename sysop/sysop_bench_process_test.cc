@@ -92,10 +92,19 @@ struct Fleet {
         for (int node = 1; node <= n; ++node) doors.push_back(start(node));
     }
     ~Fleet() {
+        // Every caller hangs up: the doors end as on a lost carrier and
+        // remove their sockets. One that does not end soon is killed.
+        for (Door& d : doors) ::close(d.in_fd);
+        const auto end = Clock::now() + std::chrono::seconds(20);
         for (Door& d : doors) {
-            ::kill(d.pid, SIGKILL);
-            ::waitpid(d.pid, nullptr, 0);
-            ::close(d.in_fd);
+            while (::waitpid(d.pid, nullptr, WNOHANG) == 0) {
+                if (Clock::now() > end) {
+                    ::kill(d.pid, SIGKILL);
+                    ::waitpid(d.pid, nullptr, 0);
+                    break;
+                }
+                pump(d, 10);    // its last words, so it never blocks writing them
+            }
             ::close(d.out_fd);
         }
     }

@@ -46,11 +46,13 @@ struct LiveDoor {
     explicit LiveDoor(LiveDoor& beside) : install(beside.install) {}
     LiveDoor(const LiveDoor&) = delete;
     ~LiveDoor() {
-        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+        // The caller hangs up, so the door ends as on a lost carrier and
+        // removes its socket; killed, it would leave the socket behind.
+        if (in_fd >= 0) ::close(in_fd);
+        if (pid > 0 && !wait_until([&] { return ::waitpid(pid, nullptr, WNOHANG) != 0; }, milliseconds(5000))) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, nullptr, 0);
         }
-        if (in_fd >= 0) ::close(in_fd);
         if (out_fd >= 0) ::close(out_fd);
     }
 
