@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/linux_tcp.h"
+
 namespace platform {
 
 namespace {
@@ -342,21 +344,8 @@ void LinuxSysopClient::close() {
     in.clear();
 }
 
-bool LinuxSysopClient::send(std::string_view frame) {
-    if (!open) return false;
-    std::size_t done = 0;
-    while (done < frame.size()) {
-        ssize_t n = ::send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        // The door has closed; what it said before is still to be read.
-        return false;
-    }
-    return true;
-}
+// False when the door has closed; what it said before is still to be read.
+bool LinuxSysopClient::send(std::string_view frame) { return open && write_fully(fd, frame); }
 
 bool LinuxSysopClient::pump(short revents) {
     if (!open) return false;
