@@ -13,7 +13,7 @@ constexpr std::uint16_t NAME_LIMIT = 7;         // bytes searched for the ending
 
 constexpr const char* BOARD_NAMES[] = {"COM/Xi", "MC/Xi", "PC/Xe", "PC/Xi", "PC/Xm"};
 
-platform::Registers call(Port& p, std::uint8_t ah, std::uint8_t al = 0) {
+platform::Registers digi_call(Port& p, std::uint8_t ah, std::uint8_t al = 0) {
     platform::Registers r;
     r.set_ah(ah);
     r.set_al(al);
@@ -50,38 +50,38 @@ std::string board_name(std::uint8_t type) {
 }  // namespace
 
 bool digi_open(Port& p) {
-    bool ok = serial_int(p, call(p, 0x0C)).ah() != REFUSED;
+    bool ok = serial_int(p, digi_call(p, 0x0C)).ah() != REFUSED;
     // The direct call loads AX alone.
     platform::Registers direct;
     direct.ax = 0xF400;
     serial_int(p, direct);
-    serial_int(p, call(p, 0x05, 0x00));
+    serial_int(p, digi_call(p, 0x05, 0x00));
     p.tx_ready = false;
     return ok;
 }
 
-bool digi_ready(Port& p) { return serial_int(p, call(p, 0x03)).ah() & 0x01; }
+bool digi_ready(Port& p) { return serial_int(p, digi_call(p, 0x03)).ah() & 0x01; }
 
 void digi_send(Port& p, std::uint8_t byte) {
-    p.tx_ready = serial_int(p, call(p, 0x01, byte)).ah() & TX_ROOM;
+    p.tx_ready = serial_int(p, digi_call(p, 0x01, byte)).ah() & TX_ROOM;
 }
 
 bool digi_receive(Port& p, std::uint8_t& byte) {
     byte = 0;
     if (!digi_ready(p)) return false;
-    platform::Registers r = serial_int(p, call(p, 0x02));
+    platform::Registers r = serial_int(p, digi_call(p, 0x02));
     if (r.ah() & RECEIVE_ERRORS) return false;
     byte = r.al();
     return true;
 }
 
 bool digi_carrier(Port& p) {
-    platform::Registers r = serial_int(p, call(p, 0x03));
+    platform::Registers r = serial_int(p, digi_call(p, 0x03));
     p.tx_ready = r.ah() & TX_ROOM;
     return r.al() & 0x80;
 }
 
-void digi_flush(Port& p) { serial_int(p, call(p, 0x09)); }
+void digi_flush(Port& p) { serial_int(p, digi_call(p, 0x09)); }
 
 // The name is cut at its first zero byte within the first 7, which stays
 // in as the last character, or else after 8 bytes. A refused version query
@@ -92,17 +92,17 @@ std::string digi_version_text(Port& p) {
     std::string tail = " ";
     std::string board;
 
-    platform::Registers r = serial_int(p, call(p, 0x06, 0xFF));
+    platform::Registers r = serial_int(p, digi_call(p, 0x06, 0xFF));
     platform::FarPtr at{r.es, r.bx};
     const platform::RealMemory& mem = p.pc.cpu.memory;
     const std::string name = read_zero_ended(mem, at, NAME_LIMIT);
 
-    r = serial_int(p, call(p, 0x06, 0x01));
+    r = serial_int(p, digi_call(p, 0x06, 0x01));
     if (r.ah() != REFUSED) {
         middle = " Version[" + std::to_string(r.bx) + "] : ";
         tail = std::to_string(r.ax);
     }
-    platform::Registers q = call(p, 0x06, 0x02);
+    platform::Registers q = digi_call(p, 0x06, 0x02);
     q.bx = 0;
     r = serial_int(p, q);
     if (r.ah() != REFUSED) board = board_name(r.al());

@@ -15,7 +15,7 @@ constexpr std::uint16_t IDENT_LIMIT = 61;     // bytes searched for the ending z
 
 // A register record for function `ah` on the FOSSIL port; registers not
 // named by the call carry nothing.
-platform::Registers call(Port& p, std::uint8_t ah) {
+platform::Registers fossil_call(Port& p, std::uint8_t ah) {
     platform::Registers r;
     r.set_ah(ah);
     r.dx = p.state.fossil_port;
@@ -79,40 +79,40 @@ std::uint8_t receive_fossil(Port& p) {
 }  // namespace
 
 void fossil_send(Port& p, std::uint8_t byte) {
-    platform::Registers r = call(p, 0x01);
+    platform::Registers r = fossil_call(p, 0x01);
     r.set_al(byte);
     serial_int(p, r);
 }
 
 bool fossil_receive(Port& p, std::uint8_t& byte) {
     byte = 0;
-    if (!(serial_int(p, call(p, 0x03)).ah() & 0x01)) return false;
-    byte = serial_int(p, call(p, 0x02)).al();
+    if (!(serial_int(p, fossil_call(p, 0x03)).ah() & 0x01)) return false;
+    byte = serial_int(p, fossil_call(p, 0x02)).al();
     return true;
 }
 
-bool fossil_carrier(Port& p) { return serial_int(p, call(p, 0x03)).al() & 0x80; }
+bool fossil_carrier(Port& p) { return serial_int(p, fossil_call(p, 0x03)).al() & 0x80; }
 
-bool fossil_ready(Port& p) { return serial_int(p, call(p, 0x03)).ah() & 0x01; }
+bool fossil_ready(Port& p) { return serial_int(p, fossil_call(p, 0x03)).ah() & 0x01; }
 
 bool fossil_init(Port& p) {
-    platform::Registers r = call(p, 0x04);
+    platform::Registers r = fossil_call(p, 0x04);
     r.bx = 0;
     return serial_int(p, r).ax == FOSSIL_SIGNATURE;
 }
 
-void fossil_deinit(Port& p) { serial_int(p, call(p, 0x05)); }
-void fossil_purge_output(Port& p) { serial_int(p, call(p, 0x09)); }
-void fossil_purge_input(Port& p) { serial_int(p, call(p, 0x0A)); }
+void fossil_deinit(Port& p) { serial_int(p, fossil_call(p, 0x05)); }
+void fossil_purge_output(Port& p) { serial_int(p, fossil_call(p, 0x09)); }
+void fossil_purge_input(Port& p) { serial_int(p, fossil_call(p, 0x0A)); }
 
 void fossil_set_speed(Port& p, std::int32_t speed) {
-    platform::Registers r = call(p, 0x00);
+    platform::Registers r = fossil_call(p, 0x00);
     r.set_al(LINE_8N1 | standard_code(speed));
     serial_int(p, r);
 }
 
 void fossil_set_speed_bnu(Port& p, std::int32_t speed) {
-    platform::Registers r = call(p, 0x00);
+    platform::Registers r = fossil_call(p, 0x00);
     if (speed > 57600) {
         r.set_al(LINE_8N1 | 0x80);
     } else if (speed >= 38401) {
@@ -125,7 +125,7 @@ void fossil_set_speed_bnu(Port& p, std::int32_t speed) {
 }
 
 FossilInfo fossil_info(Port& p) {
-    platform::Registers r = call(p, 0x1B);
+    platform::Registers r = fossil_call(p, 0x1B);
     r.cx = FOSSIL_INFO_SIZE;
     r.es = FOSSIL_INFO_BUFFER.segment;
     r.di = FOSSIL_INFO_BUFFER.offset;

@@ -4,6 +4,7 @@
 // machine). Each section below names the file that defines it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -78,6 +79,8 @@ void write_coded(Console& c, std::string_view text, int line_end);
 // write_coded's line_end: end the line after the text, or leave it open.
 constexpr int LINE_END = 1;
 constexpr int NO_LINE_END = 0;
+// A text is at most 255 characters, as the DOS strings were; longer is cut.
+constexpr std::size_t TEXT_MAX = 255;
 [[noreturn]] void carrier_lost(Console& c);
 // A line on the local console only; also a plain line on standard error
 // when the console is not drawn on a terminal (start-up failures, program

@@ -13,8 +13,6 @@
 namespace console {
 namespace {
 
-constexpr std::size_t TEXT_MAX = 255;
-
 // The colour value of a backtick code; 0 for a code the host does not know.
 int colour_of_code(char code) {
     if (code >= '1' && code <= '9') return code - '0';

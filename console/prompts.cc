@@ -9,8 +9,6 @@
 namespace console {
 namespace {
 
-constexpr std::size_t TEXT_MAX = 255;
-
 using platform::upper_char;
 
 bool is_default_key(char ch) { return ch == ' ' || ch == 13; }

@@ -7,13 +7,18 @@
 #include "host/passwords.h"
 #include "formats/player_record.h"
 #include "platform/dos_file.h"
+#include "platform/text.h"
 
 namespace host {
 namespace {
 
 using Step = Login::Step;
 
-constexpr char CR = '\r', LF = '\n', BS = '\b', DEL = 0x7F, ESC = 0x1b;
+using platform::BS;
+using platform::CR;
+using platform::DEL;
+using platform::ESC;
+using platform::LF;
 constexpr std::size_t LINE_MAX = 64;
 
 bool secret(Step s) {

@@ -20,14 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using testing::TelnetClient;
-
-int free_port() {
-    std::string error;
-    const int fd = platform::tcp_listen("127.0.0.1", 0, error);
-    const int port = platform::tcp_port_of(fd);
-    platform::close_fd(fd);
-    return port;
-}
+using testing::free_port;
 
 // One caller working through its steps: wait for a text, then send keys.
 struct Player {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "host/demo.h"
+#include "host/testing/serve_rig.h"
 #include "platform/linux_process.h"
 #include "platform/linux_tcp.h"
 #include "platform/testing/ansi_text.h"
@@ -23,19 +24,7 @@ namespace {
 using platform::testing::read_file;
 using platform::testing::without_sequences;
 using platform::testing::wait_until;
-
-// A port nobody listens on just now.
-int free_port() {
-    std::string error;
-    for (int port = 20000 + getpid() % 20000; port < 65000; port += 7) {
-        int fd = platform::tcp_listen_local(port, error);
-        if (fd >= 0) {
-            platform::close_fd(fd);
-            return port;
-        }
-    }
-    return -1;
-}
+using testing::free_port;
 
 struct ServedDemo {
     platform::testing::TempDir scratch{"glombery-serve"};

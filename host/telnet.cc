@@ -1,13 +1,17 @@
 // Telnet negotiation and filtering for velmhost serve.
 #include "host/telnet.h"
 
+#include "platform/text.h"
+
 namespace host {
 namespace {
 
 constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250,
                         SE = 240, OPT_BINARY = 0, OPT_ECHO = 1, OPT_SGA = 3, OPT_TTYPE = 24,
                         OPT_NAWS = 31, TTYPE_IS = 0, TTYPE_SEND = 1;
-constexpr char CR = '\r', LF = '\n', NUL = '\0';
+using platform::CR;
+using platform::LF;
+using platform::NUL;
 constexpr std::size_t SUB_MAX = 64;             // longer subnegotiations are cut
 constexpr std::size_t TERMINAL_TYPE_MAX = 40;
 

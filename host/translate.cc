@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "platform/linux_terminal.h"
+#include "platform/text.h"
 
 namespace host {
 namespace {
@@ -17,7 +18,7 @@ constexpr std::string_view ANSI_BBS_TYPES[] = {
     "qodem-ansi", "cp437", "avatar", "scoansi",
 };
 
-constexpr char ESC = '\x1b';
+using platform::ESC;
 
 std::string lower(std::string_view s) {
     std::string out(s);

@@ -16,11 +16,11 @@ struct SkillNames {
     std::string_view use;       // in the gain and loss lines
     std::string_view count;     // in the lines that tell the new count
 };
-constexpr SkillNames SKILLS[] = {
+constexpr SkillNames SKILL_WORDS[] = {
     {"Death Knight", "Death Knight"}, {"Mystical", "Mystical"}, {"Thieving", "Thief"}};
 
 bool has_skill(const PlayerRecord& p) { return p.skill_class >= 1 && p.skill_class <= 3; }
-const SkillNames& skill_names(const PlayerRecord& p) { return SKILLS[p.skill_class - 1]; }
+const SkillNames& skill_names(const PlayerRecord& p) { return SKILL_WORDS[p.skill_class - 1]; }
 std::int8_t& selected_uses(PlayerRecord& p) { return p.skill_uses[p.skill_class - 1]; }
 
 void genie_blessing(Door& d, PlayerRecord& p) {

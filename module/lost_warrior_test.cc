@@ -15,7 +15,7 @@ using testing::EventsFixture;
 
 const char* const RULE = "`0-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
 const char* const CLOSING = "`%   -=-=-=-   -=-=-=   -=-=-=-   -=-=-=- ";
-const char* const SEPARATOR_25 = "`.                         `2-`0=`2-`0=`2-`0=`2-";
+using testing::SEPARATOR_25;
 
 TEST(LostWarrior, AnUnmarriedManWithCleanModeOffSpendsARomanticNight) {
     EventsFixture f;

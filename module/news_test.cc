@@ -11,8 +11,8 @@ namespace {
 using testing::crlf_lines;
 using testing::EventsFixture;
 
-const std::string SEPARATOR_27 = "`.                           `2-`0=`2-`0=`2-`0=`2-";
-const std::string SEPARATOR_25 = "`.                         `2-`0=`2-`0=`2-`0=`2-";
+using testing::SEPARATOR_25;
+using testing::SEPARATOR_27;
 
 TEST(News, SeparatorsAreFiftyAndFortyEightLong) {
     EXPECT_EQ(SEPARATOR_27, news_separator(27));

@@ -19,8 +19,8 @@ void stats_row(Door& d, const char* left_label, const std::string& left_value,
     write_coded(d.con, right, LINE_END);
 }
 
-struct Skill { const char* label; int pad; };
-constexpr Skill SKILLS[] = {
+struct SkillColumn { const char* label; int pad; };
+constexpr SkillColumn SKILL_COLUMNS[] = {
     {"`0  Death Knight Skills: `!", 12},
     {"`0  Mystical Skills: `!", 16},
     {"`0  Thieving Skills: `!", 16},
@@ -74,8 +74,8 @@ void show_stats(Door& d) {
     for (std::size_t i = 0; i < 3; ++i) {
         if (p.skill_level[i] <= 0 && p.skill_uses[i] <= 0) continue;
         const std::string level = plain_number(p.skill_level[i]);
-        write_coded(d.con, SKILLS[i].label + level, NO_LINE_END);
-        console::write_text(d.con, spaces(SKILLS[i].pad - static_cast<int>(level.size())));
+        write_coded(d.con, SKILL_COLUMNS[i].label + level, NO_LINE_END);
+        console::write_text(d.con, spaces(SKILL_COLUMNS[i].pad - static_cast<int>(level.size())));
         write_coded(d.con, "`0Uses Today: (`!" + plain_number(p.skill_uses[i]) + "`0)", LINE_END);
     }
 

@@ -10,7 +10,8 @@ namespace {
 using testing::GameFixture;
 using testing::shows;
 
-void same_day(GameFixture& g, int searches_left) {
+// The day files with WREN and then the caller already in today's record.
+void same_day_after_wren(GameFixture& g, int searches_left) {
     g.pc.files.put("/door/GB2TIME.DAT", encode_time({2026, 12, 12}));
     g.pc.files.put("/door/BERY2.DAT", encode_daily({"WREN", 30}) + encode_daily({"BRAM",
                                           static_cast<std::int8_t>(searches_left)}));
@@ -19,7 +20,7 @@ void same_day(GameFixture& g, int searches_left) {
 TEST(BeginTrip, CallerWithoutSearchesIsSentHome) {
     GameFixture g;
     g.door.con.door.graphics_mode = 2;
-    same_day(g, 0);
+    same_day_after_wren(g, 0);
     g.keys(" ");
     g.pc.random.expect(100, 50);      // the exit event: nothing happens
 
@@ -44,7 +45,7 @@ TEST(BeginTrip, SignpostLeadsIntoTheForestOrHome) {
         SCOPED_TRACE(c.keys);
         GameFixture g;
         g.door.con.door.graphics_mode = 2;
-        same_day(g, 30);
+        same_day_after_wren(g, 30);
         g.keys(c.keys);
         if (c.forest) g.keys("R ");           // leave at the menu, pass its pause
         g.pc.random.expect(100, 50);
@@ -60,7 +61,7 @@ TEST(BeginTrip, SignpostLeadsIntoTheForestOrHome) {
 TEST(BeginTrip, SignpostAndTitleTexts) {
     GameFixture g;
     g.door.con.door.graphics_mode = 2;
-    same_day(g, 30);
+    same_day_after_wren(g, 30);
     g.keys("R");
     g.pc.random.expect(100, 50);
     g.run([](Door& d) { begin_trip(d); });

@@ -10,6 +10,9 @@
 
 namespace platform {
 
+// The control characters a caller's line carries.
+inline constexpr char NUL = '\0', BS = '\b', LF = '\n', CR = '\r', ESC = '\x1b', DEL = '\x7f';
+
 inline char upper_char(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }

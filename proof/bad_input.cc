@@ -26,18 +26,7 @@ namespace proof {
 
 namespace {
 
-constexpr double CASE_DEADLINE_S = 30;
-constexpr const char* FAREWELL = "Returning to the Mundane World";
-
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_all(const fs::path& p, const std::string& data) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << data;
-}
+constexpr double BAD_INPUT_CASE_DEADLINE_S = 30;
 
 // One way of spoiling a file.
 struct Spoil {
@@ -55,18 +44,18 @@ std::string random_bytes(std::size_t n, std::uint32_t seed) {
 
 std::vector<Spoil> spoils() {
     return {
-        {"empty", [](const fs::path& p) { write_all(p, ""); }},
+        {"empty", [](const fs::path& p) { write_file(p, ""); }},
         {"cut", [](const fs::path& p) {
-             std::string d = read_all(p);
-             write_all(p, d.substr(0, d.size() / 2 + (d.size() % 7)));
+             std::string d = read_file(p);
+             write_file(p, d.substr(0, d.size() / 2 + (d.size() % 7)));
          }},
         {"huge", [](const fs::path& p) {
              std::string line(300, 'Z');
-             std::string d = read_all(p);
+             std::string d = read_file(p);
              for (int i = 0; i < 20000; ++i) d += line + "\r\n";
-             write_all(p, d);
+             write_file(p, d);
          }},
-        {"binary", [](const fs::path& p) { write_all(p, random_bytes(4096, 7)); }},
+        {"binary", [](const fs::path& p) { write_file(p, random_bytes(4096, 7)); }},
         {"fifo", [](const fs::path& p) {
              fs::remove(p);
              ::mkfifo(p.c_str(), 0666);
@@ -80,7 +69,7 @@ std::vector<Spoil> spoils() {
              fs::create_symlink(p.filename(), p);
          }},
         {"unreadable", [](const fs::path& p) {
-             if (!fs::exists(p)) write_all(p, "");
+             if (!fs::exists(p)) write_file(p, "");
              ::chmod(p.c_str(), 0222);
          }, true},
     };
@@ -123,13 +112,13 @@ bool sanitizer_report(const std::string& err) {
 // Runs one session and judges it; `what` names the case in failures.
 void judge(const std::string& what, Session& s, Report& r, bool must_play) {
     std::vector<Session*> one{&s};
-    while (pump(one, 20, CASE_DEADLINE_S)) {}
-    const std::string err = read_all(s.stderr_path);
+    while (pump(one, 20, BAD_INPUT_CASE_DEADLINE_S)) {}
+    const std::string err = read_file(s.stderr_path);
     const bool played = s.received.find(FAREWELL) != std::string::npos;
     ++r.figures["runs"];
     std::fprintf(stderr, "  %s: %s (%.1f s)\n", what.c_str(), played ? "played" : "ended early",
                  s.ended_at - s.started);
-    if (s.timed_out) r.fail(what + ": hung (killed after " + std::to_string(CASE_DEADLINE_S) + " s)");
+    if (s.timed_out) r.fail(what + ": hung (killed after " + std::to_string(BAD_INPUT_CASE_DEADLINE_S) + " s)");
     else if (!WIFEXITED(s.status) || WEXITSTATUS(s.status) != 0)
         r.fail(what + ": ended with status " + std::to_string(s.status));
     if (sanitizer_report(err)) r.fail(what + ": sanitizer report: " + err.substr(0, 400));
@@ -160,7 +149,7 @@ void spoiled_files(const Options& o, Report& r) {
                 judge(std::string(t.name) + " first visit", first, r, true);
             }
             const fs::path path = (t.in_door_dir ? inst.door_dir : inst.host_dir) / t.name;
-            if (t.seed_text) write_all(path, t.seed_text);
+            if (t.seed_text) write_file(path, t.seed_text);
             write_node_files(inst, 1, 0);
             p.keep_node_files = true;
             if (sp.needs_nobody) {
@@ -175,10 +164,6 @@ void spoiled_files(const Options& o, Report& r) {
             judge(what, s, r, false);
         }
     }
-}
-
-void put_int(std::string& rec, std::size_t at, std::int64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) rec[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
 // Characters whose stored values sit at the ends of their fields, sent on
@@ -201,7 +186,7 @@ void extreme_values(const Options& o, Report& r) {
             Installation inst = make_installation(dir.path, o.glombery, 1);
             std::string rec = inst.player_dat;
             put_int(rec, e.at, e.value, e.bytes);
-            write_all(inst.host_dir / "PLAYER.DAT", rec);
+            write_file(inst.host_dir / "PLAYER.DAT", rec);
             Plan p = short_plan(o.seed + seed);
             p.searches = o.full ? 30 : 6;
             Session s = start_session(inst, 1, 0, p);

@@ -24,19 +24,8 @@ namespace proof {
 
 namespace {
 
-constexpr double CASE_DEADLINE_S = 60;
-constexpr const char* FAREWELL = "Returning to the Mundane World";
+constexpr double DISK_CASE_DEADLINE_S = 60;
 constexpr std::size_t PAGE = 4096;
-
-std::string read_all(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_all(const fs::path& p, const std::string& data) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << data;
-}
 
 std::uint64_t free_bytes(const fs::path& p) {
     struct statvfs v;
@@ -70,17 +59,17 @@ struct Before {
 
 Before snapshot(const Installation& inst) {
     Before b;
-    b.player_dat = read_all(inst.host_dir / "PLAYER.DAT");
-    b.news = read_all(inst.host_dir / "LogNow.txt");
-    b.drop = read_all(inst.host_dir / "INFO.1");
-    b.daily = read_all(inst.door_dir / "BERY2.DAT");
+    b.player_dat = read_file(inst.host_dir / "PLAYER.DAT");
+    b.news = read_file(inst.host_dir / "LogNow.txt");
+    b.drop = read_file(inst.host_dir / "INFO.1");
+    b.daily = read_file(inst.door_dir / "BERY2.DAT");
     ::stat((inst.host_dir / "INFO.1").c_str(), &b.drop_stat);
     return b;
 }
 
 void check_after(const std::string& what, const Installation& inst, const Before& b,
                  const Session& s, bool new_day, Report& r) {
-    const std::string err = read_all(s.stderr_path);
+    const std::string err = read_file(s.stderr_path);
     const bool played = s.received.find(FAREWELL) != std::string::npos;
     ++r.figures["disk cases"];
     if (s.timed_out) r.fail(what + ": hung");
@@ -96,9 +85,9 @@ void check_after(const std::string& what, const Installation& inst, const Before
     Report files;
     check_files(inst, {}, false, files);
     for (const std::string& f : files.failures) r.fail(what + ": " + f);
-    const std::string news = read_all(inst.host_dir / "LogNow.txt");
+    const std::string news = read_file(inst.host_dir / "LogNow.txt");
     if (!news.starts_with(b.news)) r.fail(what + ": LogNow.txt lost what it held");
-    const std::string daily = read_all(inst.door_dir / "BERY2.DAT");
+    const std::string daily = read_file(inst.door_dir / "BERY2.DAT");
     // A new day starts the day file afresh; otherwise no caller is lost.
     if (!new_day && daily.size() < b.daily.size()) r.fail(what + ": BERY2.DAT lost records");
     for (const char* name : {"GB_ERROR.LOG"}) {
@@ -110,7 +99,7 @@ void check_after(const std::string& what, const Installation& inst, const Before
         if (name.starts_with("MAIL") && fs::file_size(e.path()) == 0)
             r.fail(what + ": an empty " + name + " left");
     }
-    const std::string drop = read_all(inst.host_dir / "INFO.1");
+    const std::string drop = read_file(inst.host_dir / "INFO.1");
     std::size_t lines = 0;
     for (std::size_t at = 0; (at = drop.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
     if (lines != 11 || !drop.ends_with("\r\n")) r.fail(what + ": INFO.1 is not whole");
@@ -127,7 +116,7 @@ Session run_one(const Installation& inst, std::uint32_t seed, int searches) {
     p.keep_node_files = true;
     Session s = start_session(inst, 1, 0, p);
     std::vector<Session*> one{&s};
-    while (pump(one, 20, CASE_DEADLINE_S)) {}
+    while (pump(one, 20, DISK_CASE_DEADLINE_S)) {}
     return s;
 }
 
@@ -140,10 +129,10 @@ void prepare(const Installation& inst, Day day) {
     for (const char* n : {"GB2TIME.DAT", "BERY2.DAT", "GB_ERROR.LOG"}) fs::remove(inst.door_dir / n);
     std::string news;
     while (news.size() + 40 < PAGE - 2) news += "`0An old day's news, kept to the letter.\r\n";
-    write_all(inst.host_dir / "LogNow.txt", news);
+    write_file(inst.host_dir / "LogNow.txt", news);
     for (const auto& e : fs::directory_iterator(inst.host_dir))
         if (e.path().filename().string().starts_with("MAIL")) fs::remove(e.path());
-    write_all(inst.host_dir / "PLAYER.DAT", inst.player_dat);
+    write_file(inst.host_dir / "PLAYER.DAT", inst.player_dat);
     write_node_files(inst, 1, 0);
     ::chmod((inst.host_dir / "INFO.1").c_str(), 0640);
     if (day == Day::NONE) return;
@@ -154,7 +143,7 @@ void prepare(const Installation& inst, Day day) {
     if (day == Day::STALE) year -= 1;
     std::string rec = {static_cast<char>(year & 0xFF), static_cast<char>(year >> 8),
                        static_cast<char>(month), 0, static_cast<char>(dayn), 0};
-    write_all(inst.door_dir / "GB2TIME.DAT", rec);
+    write_file(inst.door_dir / "GB2TIME.DAT", rec);
     // 78 callers of today: the 79th record crosses into a new page.
     std::string daily;
     for (int i = 0; i < 78; ++i) {
@@ -165,7 +154,7 @@ void prepare(const Installation& inst, Day day) {
         d[51] = 75;
         daily += d;
     }
-    write_all(inst.door_dir / "BERY2.DAT", daily);
+    write_file(inst.door_dir / "BERY2.DAT", daily);
 }
 
 }  // namespace
@@ -205,7 +194,7 @@ int proof_disks(const Options& o) {
                 Session next = run_one(inst, o.seed, 1);
                 if (next.received.find(FAREWELL) == std::string::npos)
                     r.fail(what + ": the next session, with room again, could not play: " +
-                           read_all(next.stderr_path).substr(0, 300));
+                           read_file(next.stderr_path).substr(0, 300));
             }
         }
         // Read-only: every write fails.

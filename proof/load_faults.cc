@@ -15,7 +15,6 @@ namespace proof {
 
 namespace {
 
-constexpr int SEARCHES_PER_DAY = 75;
 constexpr double SESSION_DEADLINE_S = 300;
 
 bool exited_zero(const Session& s) { return WIFEXITED(s.status) && WEXITSTATUS(s.status) == 0; }

@@ -21,7 +21,6 @@ namespace {
 constexpr std::size_t PLAYER_SIZE = 236;
 constexpr std::size_t DAILY_SIZE = 52;
 constexpr std::size_t TIME_SIZE = 6;
-constexpr int SEARCHES_PER_DAY = 75;
 
 // The byte ranges of a PLAYER.DAT record the module reads and writes;
 // every other byte belongs to the host and must survive a visit.
@@ -42,20 +41,6 @@ bool module_byte(std::size_t at) {
 void put_text(std::string& rec, std::size_t at, const std::string& text) {
     rec[at] = static_cast<char>(text.size());
     rec.replace(at + 1, text.size(), text);
-}
-
-void put_int(std::string& rec, std::size_t at, std::int64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) rec[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void write_file(const fs::path& p, const std::string& data) {
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << data;
 }
 
 // The caller's view of a screen: the door's bytes without ANSI sequences.
@@ -140,6 +125,21 @@ void reap(Session& s) {
 }
 
 }  // namespace
+
+std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void write_file(const fs::path& p, const std::string& data) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << data;
+}
+
+void put_int(std::string& rec, std::size_t at, std::int64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) rec[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
 
 double now_s() {
     struct timespec ts;

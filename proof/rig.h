@@ -91,6 +91,16 @@ bool pump(std::vector<Session*>& sessions, int poll_ms, double deadline_s);
 // Seconds on the monotonic clock.
 double now_s();
 
+// A day's forest searches, and the door's last words to a caller who leaves.
+constexpr int SEARCHES_PER_DAY = 75;
+constexpr const char* FAREWELL = "Returning to the Mundane World";
+
+// A whole file's bytes ("" when it cannot be read), and a file written whole.
+std::string read_file(const fs::path& p);
+void write_file(const fs::path& p, const std::string& data);
+// Writes the low `bytes` bytes of v at `at` in a record, low byte first.
+void put_int(std::string& rec, std::size_t at, std::int64_t v, int bytes);
+
 // What the check found.
 struct Report {
     std::vector<std::string> failures;

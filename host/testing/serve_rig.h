@@ -26,6 +26,15 @@
 
 namespace host::testing {
 
+// A TCP port on the loopback that nothing listens on now.
+inline int free_port() {
+    std::string error;
+    const int fd = platform::tcp_listen("127.0.0.1", 0, error);
+    const int port = platform::tcp_port_of(fd);
+    platform::close_fd(fd);
+    return port;
+}
+
 struct TelnetClient {
     static constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251,
                                    SB = 250, SE = 240, BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24,

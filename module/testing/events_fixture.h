@@ -69,6 +69,10 @@ struct EventsFixture : GameFixture {
     }
 };
 
+// The news separators as written after entries that leave 27 and 25 columns.
+inline const std::string SEPARATOR_27 = "`.                           `2-`0=`2-`0=`2-`0=`2-";
+inline const std::string SEPARATOR_25 = "`.                         `2-`0=`2-`0=`2-`0=`2-";
+
 // Lines joined with CR LF, each ended by one, as a text file holds them.
 inline std::string crlf_lines(std::initializer_list<std::string_view> lines) {
     std::string out;
