@@ -97,6 +97,14 @@ TEST(ServeCalls, ACallerWhoReadsNothingIsHungUpWhileOthersGoOn) {
     const std::size_t before = busy.data.size();
     rig.run_until([&] { return busy.data.size() > before + 1000000; }, 5000);
     EXPECT_GT(busy.data.size(), before + 1000000);      // the other node at full speed
+    // The stall is timed from when the kernel too stopped taking bytes for
+    // the idle caller; on a busy machine that can come well after the relay
+    // first saw its buffer full. So wait for a stall that holds.
+    int held = 0;
+    ASSERT_TRUE(rig.run_until([&] {
+        held = stuck->relay.stalled_since_ms >= 0 ? held + 1 : 0;
+        return held >= 200;
+    }));
 
     rig.clock.advance(59000);
     rig.step();

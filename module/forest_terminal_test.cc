@@ -54,6 +54,8 @@ public:
     bool start() {
         const std::string script = shell_quoted(built_program("velmhost")) + " play " +
                                    shell_quoted((root / "demo").string()) + " 1; echo $? >" +
+                                   shell_quoted(status().string() + ".tmp") + "; mv " +
+                                   shell_quoted(status().string() + ".tmp") + " " +
                                    shell_quoted(status().string());
         return tmux.start(root, script);
     }

@@ -23,11 +23,12 @@ inline bool have_tmux() { return std::system("tmux -V >/dev/null 2>&1") == 0; }
 
 // A shell line that runs `command` between two records of the terminal's
 // settings, stty.before and stty.after in the current directory, and keeps
-// its exit status in `status_file`. stty.after appears whole and last, so
-// a test may wait for it to learn that the program is over.
+// its exit status in `status_file`. Both records appear whole (written
+// aside, then renamed), the status first and stty.after last, so a test may
+// wait for either to learn that the program is over.
 inline std::string recorded_run(const std::string& command, const std::string& status_file) {
-    return "stty -g >stty.before; " + command + "; echo $? >" + status_file +
-           "; stty -g >stty.tmp; mv stty.tmp stty.after";
+    return "stty -g >stty.before; " + command + "; echo $? >" + status_file + ".tmp; mv " +
+           status_file + ".tmp " + status_file + "; stty -g >stty.tmp; mv stty.tmp stty.after";
 }
 
 class TmuxPane {
