@@ -248,9 +248,9 @@ void odd_callers(const Options& o, Report& r) {
 
 int proof_bad_input(const Options& o) {
     Report r;
-    spoiled_files(o, r);
-    extreme_values(o, r);
-    odd_callers(o, r);
+    if (takes_part(o, "files")) spoiled_files(o, r);
+    if (takes_part(o, "extremes")) extreme_values(o, r);
+    if (takes_part(o, "callers")) odd_callers(o, r);
     return finish("bad-input", r);
 }
 

@@ -181,6 +181,7 @@ int proof_disks(const Options& o) {
         const char* day_names[] = {"first run", "new caller", "new day"};
         const std::size_t max_pages = o.full ? 10 : 2;
         for (int d = 0; d < 3; ++d) {
+            if (!takes_part(o, DISKS_PARTS[d])) continue;
             for (std::size_t pages = 0; pages <= max_pages; ++pages) {
                 prepare(inst, days[d]);
                 const Before b = snapshot(inst);
@@ -198,7 +199,7 @@ int proof_disks(const Options& o) {
             }
         }
         // Read-only: every write fails.
-        for (int d = 0; d < 3; ++d) {
+        for (int d = 0; d < 3 && takes_part(o, "read-only"); ++d) {
             prepare(inst, days[d]);
             const Before b = snapshot(inst);
             ::mount(nullptr, mount.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, opts.c_str());

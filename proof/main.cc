@@ -1,7 +1,10 @@
 // glombery-proof: the door's robustness proofs (see proof.h).
 //
-//   glombery-proof load|faults|disks|bad-input [--full] [--seed N] [--keep]
-//                  [--programs DIR]
+//   glombery-proof load|faults|disks|bad-input [--full] [--only PART] [--seed N]
+//                  [--keep] [--programs DIR]
+//
+// --only runs one part of disks (first-run, new-caller, new-day, read-only)
+// or of bad-input (files, extremes, callers).
 //
 // The programs under proof are taken from DIR (default: the directory this
 // program was built into), so the same commands prove a sanitizer build.
@@ -42,8 +45,10 @@ std::filesystem::path own_dir() {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: glombery-proof load|faults|disks|bad-input [--full] [--seed N] [--keep] "
-                 "[--programs DIR]\n");
+                 "usage: glombery-proof load|faults|disks|bad-input [--full] [--only PART] "
+                 "[--seed N] [--keep] [--programs DIR]\n"
+                 "  disks parts: first-run, new-caller, new-day, read-only\n"
+                 "  bad-input parts: files, extremes, callers\n");
     return 2;
 }
 
@@ -62,7 +67,19 @@ int main(int argc, char** argv) {
         else if (a == "--keep") o.keep = true;
         else if (a == "--seed" && i + 1 < argc) o.seed = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         else if (a == "--programs" && i + 1 < argc) programs = argv[++i];
+        else if (a == "--only" && i + 1 < argc) o.only = argv[++i];
         else return usage();
+    }
+    if (!o.only.empty()) {
+        bool known = false;
+        if (what == "disks")
+            for (const char* p : proof::DISKS_PARTS) known = known || o.only == p;
+        if (what == "bad-input")
+            for (const char* p : proof::BAD_INPUT_PARTS) known = known || o.only == p;
+        if (!known) {
+            std::fprintf(stderr, "glombery-proof: %s has no part %s\n", what.c_str(), o.only.c_str());
+            return usage();
+        }
     }
     o.glombery = programs / "glombery";
     o.velmsetup = programs / "velmsetup";

@@ -13,6 +13,7 @@ struct Options {
     bool full = false;              // the full run, not the short one
     bool keep = false;              // keep the scratch directory
     std::uint32_t seed = 1;
+    std::string only;               // one part of the command ("" for all of it)
     std::filesystem::path glombery;     // the door under proof
     std::filesystem::path velmsetup;
 };
@@ -27,6 +28,14 @@ struct ScratchDir {
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;
 };
+
+// The parts a command can be limited to with --only: the test suite runs
+// each part as a test of its own, side by side.
+inline constexpr const char* DISKS_PARTS[] = {"first-run", "new-caller", "new-day", "read-only"};
+inline constexpr const char* BAD_INPUT_PARTS[] = {"files", "extremes", "callers"};
+
+// Whether the run takes in `part`: all of them unless --only names one.
+inline bool takes_part(const Options& o, const char* part) { return o.only.empty() || o.only == part; }
 
 int proof_load(const Options& o);
 int proof_faults(const Options& o);
