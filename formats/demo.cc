@@ -22,22 +22,28 @@ void put(platform::Files& files, const std::string& path, const std::vector<std:
     platform::rewrite_text(files, path, lines);
 }
 
-struct Stats {
-    std::int16_t level, hit_points, attack, defence, charm, gems, children, horse;
-    std::int32_t gold, bank, experience;
-};
+}  // namespace
 
-formats::PlayerRecord character(const char* name, const char* ident, std::uint8_t sex,
-                                std::int16_t spouse, const char* weapon, const char* armour,
-                                const Stats& s, std::uint8_t skill_class) {
+Installation installation(std::string_view dir) {
+    Installation inst;
+    inst.root = with_slash(dir);
+    inst.host_dir = inst.root + "velm/";
+    inst.module_dir = inst.root + "glombery/";
+    return inst;
+}
+
+PlayerRecord host_character(std::string_view name, std::string_view ident_name, std::uint8_t sex,
+                            std::int16_t spouse_record, std::string_view weapon_name,
+                            std::string_view armour_name, const CharacterStats& s,
+                            std::uint8_t skill_class) {
     formats::PlayerRecord p =
         formats::decode_player(std::string(formats::PLAYER_RECORD_SIZE, '\0'));
     p.name = name;
-    p.ident_name = ident;
+    p.ident_name = ident_name;
     p.sex = sex;
-    p.spouse_record = spouse;
-    p.weapon_name = weapon;
-    p.armour_name = armour;
+    p.spouse_record = spouse_record;
+    p.weapon_name = weapon_name;
+    p.armour_name = armour_name;
     p.level = s.level;
     p.hit_points = s.hit_points;
     p.max_hit_points = s.hit_points;
@@ -58,35 +64,25 @@ formats::PlayerRecord character(const char* name, const char* ident, std::uint8_
     return formats::decode_player(formats::encode_player(p));
 }
 
-}  // namespace
-
-Installation installation(std::string_view dir) {
-    Installation inst;
-    inst.root = with_slash(dir);
-    inst.host_dir = inst.root + "velm/";
-    inst.module_dir = inst.root + "glombery/";
-    return inst;
-}
-
 std::vector<DemoCharacter> demo_characters() {
     return {
         // Married to the built-in spouse Quenna (MARRAGE.DAT names record 0).
-        {character("Bram", "Bram Bramble", 0, -1, "`@Long Sword", "Chain Mail",
-                   {6, 85, 64, 48, 12, 9, 1, 0, 2400, 15000, 48210}, 1),
+        {host_character("Bram", "Bram Bramble", 0, -1, "`@Long Sword", "Chain Mail",
+                        {6, 85, 64, 48, 12, 9, 1, 0, 2400, 15000, 48210}, 1),
          "Bram", "Bramble"},
         // Wren and Tobin are married to each other.
-        {character("Wren the Swift", "Wren Willow", 5, 2, "Short Bow", "Leather Vest",
-                   {4, 52, 33, 27, 20, 4, 0, 1, 900, 3100, 9800}, 3),
+        {host_character("Wren the Swift", "Wren Willow", 5, 2, "Short Bow", "Leather Vest",
+                        {4, 52, 33, 27, 20, 4, 0, 1, 900, 3100, 9800}, 3),
          "Wren", "Willow"},
-        {character("Tobin Ironfoot", "Tobin Tanner", 0, 1, "Battle Axe", "Scale Armour",
-                   {8, 140, 110, 95, 7, 15, 2, 1, 12500, 80000, 230450}, 1),
+        {host_character("Tobin Ironfoot", "Tobin Tanner", 0, 1, "Battle Axe", "Scale Armour",
+                        {8, 140, 110, 95, 7, 15, 2, 1, 12500, 80000, 230450}, 1),
          "Tobin", "Tanner"},
         // Married to the built-in spouse Dorrivask (MARBARD.DAT names record 3).
-        {character("Mira Moonshade", "Mira Marsh", 5, -1, "Silver Dagger", "Cloak",
-                   {3, 38, 20, 16, 25, 2, 0, 0, 310, 800, 2950}, 2),
+        {host_character("Mira Moonshade", "Mira Marsh", 5, -1, "Silver Dagger", "Cloak",
+                        {3, 38, 20, 16, 25, 2, 0, 0, 310, 800, 2950}, 2),
          "Mira", "Marsh"},
-        {character("Gorm", "Gorm Granite", 0, -1, "Club", "Coat",
-                   {1, 20, 8, 5, 1, 0, 0, 0, 120, 0, 40}, 2),
+        {host_character("Gorm", "Gorm Granite", 0, -1, "Club", "Coat",
+                        {1, 20, 8, 5, 1, 0, 0, 0, 120, 0, 40}, 2),
          "Gorm", "Granite"},
     };
 }

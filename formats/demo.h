@@ -22,6 +22,21 @@ struct Installation {
 };
 Installation installation(std::string_view dir);
 
+// The numbers of a character the demo host makes; what is not given is 0.
+struct CharacterStats {
+    std::int16_t level = 0, hit_points = 0, attack = 0, defence = 0, charm = 0, gems = 0,
+                 children = 0, horse = 0;
+    std::int32_t gold = 0, bank = 0, experience = 0;
+};
+// A character as the demo host makes one, its own and a new caller's alike:
+// every other byte of the record zero, full hit points, 15 forest fights and
+// 3 player fights, and in its skill class (1 to 3) a skill level of half its
+// level and uses of a third of it.
+PlayerRecord host_character(std::string_view name, std::string_view ident_name, std::uint8_t sex,
+                            std::int16_t spouse_record, std::string_view weapon_name,
+                            std::string_view armour_name, const CharacterStats& s,
+                            std::uint8_t skill_class);
+
 // One of the demo's characters with the BBS user who plays it.
 struct DemoCharacter {
     PlayerRecord record;

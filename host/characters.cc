@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "formats/demo.h"
 #include "platform/dos_file.h"
 #include "session/lock_file.h"
 
@@ -54,23 +55,9 @@ std::optional<std::uint16_t> find_character(platform::Files& files, const Instal
 }
 
 formats::PlayerRecord new_character(std::string_view name, std::uint8_t sex) {
-    formats::PlayerRecord p = formats::decode_player(std::string(formats::PLAYER_RECORD_SIZE, '\0'));
-    p.name = std::string(name);
-    p.ident_name = std::string(name);
-    p.sex = sex;
-    p.spouse_record = -1;
-    p.weapon_name = "Stick";
-    p.armour_name = "Coat";
-    p.level = 1;
-    p.hit_points = p.max_hit_points = 20;
-    p.attack = 10;
-    p.defence = 5;
-    p.charm = 1;
-    p.gold = 100;
-    p.forest_fights = 15;
-    p.player_fights = 3;
-    p.skill_class = 1;
-    return formats::decode_player(formats::encode_player(p));
+    return formats::host_character(
+        name, name, sex, -1, "Stick", "Coat",
+        {.level = 1, .hit_points = 20, .attack = 10, .defence = 5, .charm = 1, .gold = 100}, 1);
 }
 
 std::optional<std::uint16_t> add_character(platform::Files& files, platform::Clock& clock,
