@@ -43,15 +43,12 @@ void receive(DigiDriver& d, Registers& r) {
 
 void identify(DigiDriver& d, RealMemory& memory, Registers& r) {
     switch (r.al()) {
-    case 0xFF: {
-        std::uint16_t i = 0;
-        for (char c : d.name) memory.write(DigiDriver::NAME_AT, i++, static_cast<std::uint8_t>(c));
-        memory.write(DigiDriver::NAME_AT, i, 0);
+    case 0xFF:
+        memory.write_asciiz(DigiDriver::NAME_AT, d.name);
         r.es = DigiDriver::NAME_AT.segment;
         r.bx = DigiDriver::NAME_AT.offset;
         r.set_ah(0);
         break;
-    }
     case 0x01:
         if (d.refuse_version) {
             r.set_ah(REFUSED);

@@ -23,14 +23,8 @@ std::uint16_t status(FossilDriver& d) {
     return static_cast<std::uint16_t>((ah << 8) | al);
 }
 
-void put_ident(const FossilDriver& d, RealMemory& memory) {
-    std::uint16_t i = 0;
-    for (char c : d.ident) memory.write(FossilDriver::IDENT_AT, i++, static_cast<std::uint8_t>(c));
-    memory.write(FossilDriver::IDENT_AT, i, 0);
-}
-
 void driver_info(FossilDriver& d, RealMemory& memory, Registers& r) {
-    put_ident(d, memory);
+    memory.write_asciiz(FossilDriver::IDENT_AT, d.ident);
     std::uint8_t info[INFO_SIZE] = {};
     auto word = [&info](int at, std::uint16_t v) {
         info[at] = static_cast<std::uint8_t>(v);

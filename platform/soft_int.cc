@@ -24,6 +24,12 @@ void RealMemory::write_word(FarPtr p, std::uint16_t index, std::uint16_t value) 
     write(p, index + 1, static_cast<std::uint8_t>(value >> 8));
 }
 
+void RealMemory::write_asciiz(FarPtr p, std::string_view text) {
+    std::uint16_t i = 0;
+    for (char c : text) write(p, i++, static_cast<std::uint8_t>(c));
+    write(p, i, 0);
+}
+
 Cpu::Cpu() {
     for (int n = 0; n < 256; ++n) cpu_set_vector(*this, static_cast<std::uint8_t>(n), DUMMY_IRET);
 }

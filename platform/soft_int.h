@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -50,6 +51,9 @@ struct RealMemory {
     std::uint16_t read_word(FarPtr p, std::uint16_t index = 0) const;
     void write(FarPtr p, std::uint16_t index, std::uint8_t value);
     void write_word(FarPtr p, std::uint16_t index, std::uint16_t value);
+    // The text as an ASCIIZ string: its bytes and a zero byte after them,
+    // from p on.
+    void write_asciiz(FarPtr p, std::string_view text);
 };
 
 using InterruptCode = std::function<void(Registers&)>;
