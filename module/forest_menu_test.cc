@@ -11,9 +11,7 @@ using testing::shows;
 
 // The day files as a run leaves them after begin_trip found the caller.
 void same_day(GameFixture& g, int searches_left) {
-    g.pc.files.put("/door/GB2TIME.DAT", encode_time({2026, 12, 12}));
-    g.pc.files.put("/door/BERY2.DAT",
-                   encode_daily({"BRAM", static_cast<std::int8_t>(searches_left)}));
+    g.put_day({{"BRAM", static_cast<std::int8_t>(searches_left)}});
     g.load_caller(0, static_cast<std::int8_t>(searches_left));
 }
 

@@ -12,9 +12,7 @@ using testing::shows;
 
 // The day files with WREN and then the caller already in today's record.
 void same_day_after_wren(GameFixture& g, int searches_left) {
-    g.pc.files.put("/door/GB2TIME.DAT", encode_time({2026, 12, 12}));
-    g.pc.files.put("/door/BERY2.DAT", encode_daily({"WREN", 30}) + encode_daily({"BRAM",
-                                          static_cast<std::int8_t>(searches_left)}));
+    g.put_day({{"WREN", 30}, {"BRAM", static_cast<std::int8_t>(searches_left)}});
 }
 
 TEST(BeginTrip, CallerWithoutSearchesIsSentHome) {

@@ -23,6 +23,7 @@
 #include "formats/testing/make_player.h"
 #include "module/door.h"
 #include "module/format.h"
+#include "module/records.h"
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
 #include "platform/testing/ansi_text.h"
@@ -114,6 +115,15 @@ struct GameFixture {
         s.daily.daily_name = s.player.ident_name;
         s.daily.searches_left = searches_left;
         door.game.start_children = s.player.children;
+    }
+
+    // The day files of a day already begun: GB2TIME.DAT dated 2026-12-12 (the
+    // fake clock's day), BERY2.DAT holding these callers' records in order.
+    void put_day(const std::vector<DailyRecord>& callers) {
+        std::string day;
+        for (const DailyRecord& c : callers) day += encode_daily(c);
+        pc.files.put(std::string(PROGRAM_DIR) + "GB2TIME.DAT", encode_time({2026, 12, 12}));
+        pc.files.put(door.ses.daily_path, day);
     }
 
     void keys(std::string_view text) { pc.keyboard.type(text); }
