@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/linux_terminal.h"
 #include "session/error_log.h"
 
 namespace setup {
@@ -10,10 +11,14 @@ namespace setup {
 std::vector<std::string> final_screen_lines(const platform::TextScreen& screen) {
     std::vector<std::string> lines;
     for (int y = 1; y <= platform::TextScreen::ROWS; ++y) {
+        int end = platform::TextScreen::COLS;
+        while (end >= 1 && screen.at(end, y).ch == ' ') --end;
+        // Each byte as the display draws it, so the terminal shows the
+        // same glyphs after the setup as during it: a raw code page 437
+        // byte is not text on a UTF-8 terminal, and a control byte would
+        // act on the terminal instead of being shown.
         std::string row;
-        for (int x = 1; x <= platform::TextScreen::COLS; ++x)
-            row.push_back(static_cast<char>(screen.at(x, y).ch));
-        row.erase(row.find_last_not_of(' ') + 1);
+        for (int x = 1; x <= end; ++x) row += platform::cp437_utf8(screen.at(x, y).ch);
         lines.push_back(std::move(row));
     }
     while (!lines.empty() && lines.back().empty()) lines.pop_back();

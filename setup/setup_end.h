@@ -14,8 +14,9 @@
 
 namespace setup {
 
-// The screen's rows as plain text, trailing blanks and blank rows at the
-// bottom left out.
+// The screen's rows as the terminal shows them: every cell's code page 437
+// glyph in UTF-8, as the local display draws it (whatever the locale),
+// trailing blanks and blank rows at the bottom left out.
 std::vector<std::string> final_screen_lines(const platform::TextScreen& screen);
 
 // The run-time's report of a failed operation: the error number and where
