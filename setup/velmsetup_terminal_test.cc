@@ -27,6 +27,12 @@ using platform::testing::read_file;
 
 std::string velmsetup_path() { return platform::testing::built_program("velmsetup"); }
 
+// What follows the last `mark` in s; empty when there is none.
+std::string after_last(const std::string& s, const std::string& mark) {
+    const std::size_t at = s.rfind(mark);
+    return at == std::string::npos ? std::string() : s.substr(at + mark.size());
+}
+
 // A module directory beside a host directory, and a private tmux server
 // whose one pane runs velmsetup there.
 class TerminalRun {
@@ -38,12 +44,15 @@ public:
 
     fs::path mod() const { return root / "mod"; }
     fs::path host() const { return root / "host"; }
+    // Every byte the pane was sent, from before velmsetup started.
+    fs::path pane_log() const { return root / "pane.log"; }
 
     // Starts velmsetup in the pane; the shell around it records the
     // terminal's settings before and after, and the exit status.
     bool start() {
         fs::copy_file(velmsetup_path(), mod() / "velmsetup");
-        return tmux.start(mod(), platform::testing::recorded_run("./velmsetup 2>stderr.txt", "exit.status"));
+        return tmux.start(mod(), platform::testing::recorded_run("./velmsetup 2>stderr.txt", "exit.status"),
+                          pane_log());
     }
     void keys(const std::string& literal) { tmux.type(literal); }
     void enter() { tmux.keys("Enter"); }
@@ -57,6 +66,23 @@ public:
     }
     bool wait_for_exit() {
         return wait_until([&] { return fs::exists(mod() / "stty.after"); });
+    }
+
+    // What velmsetup wrote once it had left the alternate screen, line ends
+    // as LF, against the pane's text without its blank rows at the bottom.
+    // Waits until the two agree; the pair is left in the arguments.
+    bool kept_text_shown_as_written(std::string& written, std::string& shown) {
+        return wait_until([&] {
+            written = after_last(read_file(pane_log()), "\x1b[?1049l");
+            std::string lf;
+            for (std::size_t i = 0; i < written.size(); ++i)
+                if (!(written[i] == '\r' && i + 1 < written.size() && written[i + 1] == '\n'))
+                    lf.push_back(written[i]);
+            written = lf;
+            shown = pane();
+            while (shown.size() >= 2 && shown[shown.size() - 2] == '\n') shown.pop_back();
+            return !written.empty() && written == shown;
+        });
     }
 
 private:
@@ -168,6 +194,11 @@ TEST(VelmsetupTerminal, ConfiguresInstallsUninstallsAndResets) {
     EXPECT_NE(std::string::npos,
               t.pane().find("VelmSETUP v1.00 for The Forest Glombery v2.00 IGM\n"
                             "  v2.00 Released on:  April 03, 2003\n"));
+    // The closing screen is left as text the terminal shows as it was
+    // written: no raw code page 437 byte, no control byte, no colours.
+    std::string written, shown;
+    EXPECT_TRUE(t.kept_text_shown_as_written(written, shown)) << written << "\n---\n" << shown;
+    EXPECT_EQ(0u, written.find("VelmSETUP v1.00 for The Forest Glombery v2.00 IGM\n")) << written;
 }
 
 TEST(VelmsetupTerminal, AFailedFileOperationEndsWithItsErrorNumber) {
