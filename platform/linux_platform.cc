@@ -42,6 +42,7 @@ LinuxPlatform::LinuxPlatform() {
     const bool no_log = fill_if_closed(2);
     signals_install();
     keyboard.shown_on = &display;
+    clock.line = &line;
     // A closed caller's line is no line at all: carrier is lost at once.
     if (no_input) line.input_open = false;
     if (no_output) line.output_open = false;
