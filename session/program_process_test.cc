@@ -127,5 +127,24 @@ TEST(Program, RemoteCallerGoneAtStart) {
     EXPECT_EQ(before, s.host_files());
 }
 
+// A pause of the door does not outlast a remote caller's line: here the
+// caller's input is at its end before the start-up failure's two-second
+// pause, which ends there; the sysop's line and the log entry are as ever.
+TEST(Program, TheEndOfTheCallersInputCutsAPauseShort) {
+    ScratchInstall s;
+    if (!s.ready()) GTEST_SKIP() << "glombery is not built";
+    write_file(s.dir + "GLOMBERY.CFG", crlf({s.host, "BBS", "Sam", "Sysop", ""}));
+    write_file(s.host + "INFO.1", crlf({"0", "3", "L3", "FAIRY NO", "30", "L6", "John", "Smith", "1",
+                                        "2400", "0"}));
+    write_file(s.host + "PLAYER.DAT", std::string(236, '\0'));
+    testing::ProgramRun r = s.run({"1"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_LT(r.elapsed.count(), 1000);
+    EXPECT_NE(std::string::npos, r.err.find("ERROR: Configuration file, " + s.host + "node1.dat, is missing!"))
+        << r.err;
+    const std::string log = testing::read_file(s.dir + "GB_ERROR.LOG");
+    EXPECT_NE(std::string::npos, log.find("Program Termination\r\nCannot Find NODE1.DAT\r\n")) << log;
+}
+
 }  // namespace
 }  // namespace session
