@@ -20,11 +20,12 @@ constexpr std::uint8_t EOI = 0x20;
 // A UART takes eight port addresses from its base; a base past this would
 // put registers beyond FFFFh, where the address wraps round to other ports.
 constexpr std::uint16_t BASE_MAX = 0xFFFF - 7;
-// Passes the handler makes for one interrupt at most: enough to bring in
-// both rings of every port, received byte by received byte. A card that
-// keeps an interrupt pending past that is served again at its next one
-// instead of holding the processor.
-constexpr int HANDLER_PASSES_MAX = 4 * 2 * 2048;
+// Modem and line status changes the handler serves for one interrupt at
+// most. Reading MSR or LSR clears such a change, so a card that keeps
+// reporting them (registers that are not where the driver looks) is left
+// after this many instead of holding the processor. Received data and
+// transmit room are not counted: see uart_interrupt.
+constexpr int STATUS_PASSES_MAX = 4 * 2 * 2048;
 
 bool in_range(std::uint8_t port) { return port >= 1 && port <= 4; }
 
@@ -317,16 +318,26 @@ void uart_close_all(UartDriver& d) {
 }
 
 void uart_interrupt(UartDriver& d) {
+    // The controller answers only a rising line, and a UART holds its line
+    // up while anything is pending: whatever is left pending here is never
+    // interrupted for again, and the port falls silent for good. So the
+    // handler serves received data and transmit room for as long as they
+    // are reported; serving them is what clears them, and they end once
+    // the line has handed over what it holds and the output ring is empty.
+    //
     // Serving a modem or line status change reads the register that clears
     // it; the same change reported again right after is one that reading
-    // cannot clear (registers that are not where the driver looks), and
-    // ends the loop rather than spinning on it.
+    // cannot clear, and ends the loop rather than spinning on it, as does a
+    // run of status changes past STATUS_PASSES_MAX.
     int served = -1;
-    for (int pass = 0; pass < HANDLER_PASSES_MAX; ++pass) {
+    int status_passes = 0;
+    while (status_passes < STATUS_PASSES_MAX) {
         const int before = served;
         if (!serve_one(d, served)) break;
         const int source = served & 0x07;
-        if (served == before && (source == 0x00 || source == 0x06)) break;
+        if (source != 0x00 && source != 0x06) continue;
+        if (served == before) break;
+        ++status_passes;
     }
     pc_out(d.pc, platform::PIC_MASTER, EOI);
     if (d.on_slave) pc_out(d.pc, platform::PIC_SLAVE, EOI);

@@ -83,7 +83,10 @@ bool uart_cts_off(UartDriver& d, std::uint8_t port);
 bool uart_tx_busy(UartDriver& d, std::uint8_t port);
 void uart_close(UartDriver& d, std::uint8_t port);
 void uart_close_all(UartDriver& d);
-// The hardware interrupt handler.
+// The hardware interrupt handler. It serves every open port until none
+// reports anything pending, since the controller interrupts again only when
+// a UART's line rises anew; only modem or line status changes that keep
+// coming back however often they are read are left, after a bounded number.
 void uart_interrupt(UartDriver& d);
 
 }  // namespace comm

@@ -265,6 +265,107 @@ TEST(UartHandler, NeverSpinsOnAnInterruptThatCannotBeCleared) {
     SUCCEED();
 }
 
+// The controller answers only a rising interrupt line, and the UART keeps
+// its line up for as long as it has something to report. A handler that
+// ended with a received byte still waiting would never hear from the port
+// again: the caller's later bytes would not arrive and uart_write would
+// wait for room for ever. However much the caller has sent at once, one
+// interrupt takes it all in (the ring keeps the first 2048 bytes, as
+// ever) and the port goes on working.
+TEST(UartHandler, AFloodOfInputNeverLosesTheInterrupt) {
+    for (int flood : {4096, 16384, 16385, 50000}) {
+        SCOPED_TRACE(flood);
+        UartRig rig;
+        rig.start();
+        std::string arrived;
+        for (int i = 0; i < flood; ++i) arrived.push_back(static_cast<char>(i * 13 + i / 251));
+        rig.pc.line.send_from_caller(arrived);
+
+        std::string got;
+        for (int step = 0; step < 4096 && port_ready(rig.port); ++step)
+            got.push_back(static_cast<char>(port_receive(rig.port)));
+        EXPECT_EQ(arrived.substr(0, 2048), got);
+        EXPECT_EQ(0u, rig.pc.line.available());
+        EXPECT_FALSE(platform::uart_interrupt_line(rig.uart()));
+
+        // Received bytes still come in.
+        rig.pc.line.send_from_caller("after");
+        got.clear();
+        for (int step = 0; step < 100 && port_ready(rig.port); ++step)
+            got.push_back(static_cast<char>(port_receive(rig.port)));
+        EXPECT_EQ("after", got);
+
+        // Written bytes still go out, and the writer always finds room: a
+        // full output ring here is a wait that would never end.
+        std::string reply;
+        for (int i = 0; i < 3000; ++i) reply.push_back(static_cast<char>('a' + i % 26));
+        for (char c : reply) {
+            if (rig.port.uart.ports[0].status & OUT_FULL) break;
+            uart_write(rig.port.uart, 1, static_cast<std::uint8_t>(c));
+        }
+        EXPECT_EQ(reply, rig.sent()) << "uart_write would have waited for ever";
+    }
+}
+
+// A modem whose carrier, while it flaps, changes at every `period`-th look
+// the UART takes at it (the first change at the first look): a modem
+// status change that reading MSR clears, only for it to come back. It
+// settles after `settle_after` looks, so a handler that kept serving it
+// would still end.
+struct FlappingModem final : platform::Line {
+    int period = 1;
+    bool flapping = false;
+    long looks = 0;
+    long settle_after = 1'000'000;
+    bool carrier() override {
+        if (!flapping) return true;
+        ++looks;
+        return looks >= settle_after || ((looks + period - 1) / period) % 2 == 0;
+    }
+    std::size_t available() override { return 0; }
+    int read_byte() override { return -1; }
+    void write(std::string_view) override {}
+    void flush() override {}
+};
+
+// Received data is served to the end, but status changes that keep coming
+// back still end the handler, even when two ports report them in turn (so
+// never the same one twice running).
+TEST(UartHandler, TakesAllDataInYetLeavesStatusChangesThatKeepComingBack) {
+    UartRig rig;
+    rig.start();
+    // Each round of the handler looks at port 2's modem three times (IIR,
+    // MSR, then IIR finding nothing) and at port 3's twice (IIR, MSR):
+    // changing at each round's first look, they report in turn.
+    FlappingModem modem2, modem3;
+    modem2.period = 3;
+    modem3.period = 2;
+    rig.uart_at(0x2F8).line = &modem2;
+    rig.uart_at(0x3E8).line = &modem3;
+    ASSERT_TRUE(uart_open(rig.port.uart, 2, 16, 16));
+    ASSERT_TRUE(uart_open(rig.port.uart, 3, 16, 16));
+
+    std::string arrived;
+    for (int i = 0; i < 20000; ++i) arrived.push_back(static_cast<char>(i % 253));
+    rig.pc.line.send_from_caller(arrived);
+    // As the processor enters the handler: interrupts off.
+    platform::pc_disable_interrupts(rig.port.pc);
+    modem2.flapping = modem3.flapping = true;
+    uart_interrupt(rig.port.uart);
+
+    EXPECT_GT(modem2.looks, 100);
+    EXPECT_GT(modem3.looks, 100);
+    EXPECT_LT(modem2.looks, modem2.settle_after);
+    EXPECT_LT(modem3.looks, modem3.settle_after);
+    EXPECT_EQ(0u, rig.pc.line.available());
+    EXPECT_FALSE(platform::uart_interrupt_line(rig.uart()));
+    modem2.flapping = modem3.flapping = false;
+    std::string got;
+    while (uart_input_waiting(rig.port.uart, 1))
+        got.push_back(static_cast<char>(uart_read(rig.port.uart, 1)));
+    EXPECT_EQ(arrived.substr(0, 2048), got);
+}
+
 TEST(UartHandler, WaitsWhileInterruptsAreDisabled) {
     UartRig rig;
     rig.start();
