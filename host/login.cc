@@ -28,6 +28,18 @@ bool one_key(Step s) { return s == Step::CONFIRM_NEW || s == Step::SEX || s == S
 
 Charset other(Charset c) { return c == Charset::UTF8 ? Charset::CP437 : Charset::UTF8; }
 
+// The tail bytes of a UTF-8 letter: on a UTF-8 terminal they belong to the
+// letter before them, which the caller sees as one character.
+bool utf8_tail(const Login& l, char ch) {
+    return l.charset == Charset::UTF8 && (static_cast<unsigned char>(ch) & 0xC0) == 0x80;
+}
+
+// A backspace takes the last character the caller sees, all of its bytes.
+void erase_last(Login& l) {
+    while (l.line.size() > 1 && utf8_tail(l, l.line.back())) l.line.pop_back();
+    l.line.pop_back();
+}
+
 std::string charset_text(Charset c) {
     return c == Charset::UTF8 ? "UTF-8" : "code page 437 (an ANSI-BBS terminal)";
 }
@@ -247,12 +259,13 @@ std::string login_input(Login& l, LoginWorld& w, std::string_view bytes) {
             out += take_line(l, w);
         } else if (ch == BS || ch == DEL) {
             if (!l.line.empty()) {
-                l.line.pop_back();
+                erase_last(l);
                 out += "\b \b";
             }
         } else if (static_cast<unsigned char>(ch) >= 0x20 && l.line.size() < LINE_MAX) {
             l.line += ch;
-            out += secret(l.step) ? '*' : ch;
+            if (!secret(l.step)) out += ch;
+            else if (!utf8_tail(l, ch)) out += '*';
         }
     }
     if (l.work.kind != LoginWork::Kind::NONE && !w.defer_work)

@@ -149,5 +149,31 @@ TEST(Login, TellsASmallWindowAndLetsTheCallerSwitchTheCharacterSet) {
     EXPECT_EQ("SQ", g.login.leftover);
 }
 
+// What the caller sees is what is typed: on a UTF-8 terminal a letter is
+// several bytes, and a backspace or a password star is per letter; on a
+// code page 437 terminal every byte is a letter of its own.
+TEST(Login, BackspaceAndStarsCountTheLettersTheCallerSees) {
+    const struct {
+        Charset charset;
+        const char* name_keys;
+        const char* password;
+        const char* stars;
+    } cases[] = {
+        {Charset::UTF8, "Go\xC3\xB6\x7Frm\r", "b\xC3\xA4r\xE2\x82\xACn", "*****"},
+        {Charset::UTF8, "G\xE2\x82\xAC\x08orm\r", "club", "****"},
+        {Charset::CP437, "Go\x94\x7Frm\r", "b\xC3\xA4r", "****"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name_keys);
+        LoginFixture f;
+        f.login.charset = c.charset;
+        EXPECT_NE(std::string::npos, f.type(c.name_keys).find("has no password yet"));
+        EXPECT_EQ("Gorm", f.login.name);
+        EXPECT_EQ(c.stars, f.type(c.password));
+        f.type("\r" + std::string(c.password) + "\r");
+        EXPECT_EQ(Step::TERMINAL, f.login.step);
+    }
+}
+
 }  // namespace
 }  // namespace host
