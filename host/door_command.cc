@@ -157,9 +157,16 @@ int run_door(const Installation& inst, const std::string& drop_path,
     CallEnd end = CallEnd::DOOR_ENDED;
     const bool direct = d.comm_type == 0 || (d.comm_type == 1 && charset == Charset::CP437);
     if (direct) {
+        // The door has the line itself. A hang-up (SIGHUP) or the BBS's stop
+        // (SIGTERM) reaches the door as well, and ends it; velmhost outlives
+        // them, so the call is still settled and logged.
+        platform::signals_install();
         const int pid = platform::spawn_program(inst.module_dir + "glombery",
                                                 {std::to_string(d.node)}, inst.module_dir);
         status = pid < 0 ? -1 : platform::wait_program(pid);
+        const platform::SignalEvents ev = platform::signals_take(true);
+        if (ev.hangup) end = CallEnd::CALLER_HUNG_UP;
+        else if (ev.end) end = CallEnd::HOST_STOPPED;
     } else {
         end = relay_call(inst, d, charset, status);
     }

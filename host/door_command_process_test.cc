@@ -112,6 +112,34 @@ TEST(DoorCommand, StandardInputAndOutputTranslatedToUtf8) {
     EXPECT_NE(std::string::npos, read_file(rig.dir + "/velmhost.log").find("node 7 Night Owl (new): hung up"));
 }
 
+// A code page 437 caller on standard input and output gets the door
+// itself on the line. When the line hangs up, the terminal's SIGHUP
+// reaches velmhost and the door alike; velmhost still settles and logs
+// the call once the door has ended.
+TEST(DoorCommand, AHangUpOfTheDoorsOwnLineIsLogged) {
+    DoorRig rig;
+    rig.write_drop(1, 0, 1);
+    int pair[2];
+    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair));
+    const int pid = rig.start(pair[1], pair[1]);
+    Reaper reaper{pid};
+    ::close(pair[1]);
+    std::string got;
+    ASSERT_TRUE(read_until(pair[0], got, "HOW LONG CAN YOU HOLD IT")) << got;
+    EXPECT_NE(std::string::npos, got.find('\xDB'));                 // the door's own bytes
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+    std::istringstream children(read_file(task + "/children"));
+    int door = 0;
+    ASSERT_TRUE(children >> door);
+    ::kill(pid, SIGHUP);
+    ::kill(door, SIGHUP);
+    EXPECT_EQ(0, exit_status(pid));
+    ::close(pair[0]);
+    const std::string log = read_file(rig.dir + "/velmhost.log");
+    EXPECT_NE(std::string::npos, log.find("node 7 Night Owl (new): hung up, the door ended with status 0"))
+        << log;
+}
+
 TEST(DoorCommand, TheBbssTelnetSocketWithCodePage437) {
     DoorRig rig;
     int pair[2];
