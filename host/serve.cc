@@ -265,6 +265,10 @@ void serve_step(Server& s, int max_wait_ms) {
         after_login_input(s, c);
         if (!c.playing && c.relay.caller_open() && !c.relay.close_when_sent &&
             now - c.connected_ms >= s.opt.login_limit_ms) {
+            // Told why, as far as the line takes it at once: a caller who
+            // reads nothing does not keep the node.
+            relay_say(c.relay, "\r\nYou took too long to log in.  Goodbye.\r\n");
+            platform::io_write(c.relay.caller_out, c.relay.to_caller);
             relay_hang_up(c.relay, CallEnd::LOGIN, now);
         }
         settle_after_call(s, c);

@@ -82,6 +82,20 @@ TEST(ServeCalls, ThreeWrongPasswordsHangUpAndNoPasswordIsStoredInTheClear) {
     EXPECT_EQ(0600u, st.st_mode & 0777);
 }
 
+TEST(ServeCalls, ACallerWhoDoesNotLogInInTimeIsToldWhyBeforeTheHangUp) {
+    ServeRig rig;
+    TelnetClient& a = rig.call("xterm");
+    ASSERT_TRUE(rig.run_until([&] { return a.shows("What is your name?"); }));
+    a.type("Gor");                                      // and no more
+    rig.clock.advance(rig.server.opt.login_limit_ms - 1000);
+    rig.step();
+    EXPECT_FALSE(a.closed);
+    rig.clock.advance(1000);
+    ASSERT_TRUE(rig.run_until([&] { return a.closed; }));
+    EXPECT_TRUE(a.shows("You took too long to log in.  Goodbye.")) << a.data;
+    EXPECT_NE(std::string::npos, rig.log.str().find("(no name): ended at the login")) << rig.log.str();
+}
+
 TEST(ServeCalls, ACallerWhoReadsNothingIsHungUpWhileOthersGoOn) {
     ServeRig rig;
     rig.server.opt.door_program = "/usr/bin/yes";        // a door that never stops talking
