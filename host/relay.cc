@@ -115,7 +115,9 @@ void relay_attach_door(Relay& r, int pid, int fd) {
 }
 
 void relay_say(Relay& r, std::string_view text) {
-    if (r.caller_open()) r.to_caller += r.telnet ? telnet_escape(text) : std::string(text);
+    if (!r.caller_open()) return;
+    r.to_caller += r.translator.close_sequence();
+    r.to_caller += r.telnet ? telnet_escape(text) : std::string(text);
 }
 
 void relay_want(const Relay& r, const RelayLimits& lim, platform::PollItem items[3]) {

@@ -19,6 +19,12 @@ constexpr std::string_view ANSI_BBS_TYPES[] = {
 };
 
 using platform::ESC;
+constexpr char CAN = '\x18', SUB = '\x1a';   // each cancels a control sequence
+
+void put_glyph(std::string& out, unsigned char b, bool utf8) {
+    if (utf8 && b >= 0x80) out += platform::cp437_utf8(b);
+    else out += static_cast<char>(b);
+}
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -45,7 +51,7 @@ Charset charset_for_emulation(int emulation) {
 const char* charset_name(Charset c) { return c == Charset::CP437 ? "code page 437" : "UTF-8"; }
 
 std::string Translator::feed(std::string_view door_bytes) {
-    if (charset == Charset::CP437) return std::string(door_bytes);
+    const bool utf8 = charset == Charset::UTF8;
     std::string out;
     out.reserve(door_bytes.size() + door_bytes.size() / 2);
     for (char ch : door_bytes) {
@@ -55,10 +61,8 @@ std::string Translator::feed(std::string_view door_bytes) {
             if (ch == ESC) {
                 state = State::ESC;
                 out += ch;
-            } else if (b < 0x80) {
-                out += ch;      // ASCII and the controls act as they are
             } else {
-                out += platform::cp437_utf8(b);
+                put_glyph(out, b, utf8);    // ASCII and the controls act as they are
             }
             break;
         case State::ESC:
@@ -73,7 +77,7 @@ std::string Translator::feed(std::string_view door_bytes) {
         case State::CSI:
             if (b >= 0x40 && b <= 0x7E) {            // the final byte
                 out += ch;
-                if (ch == 'J' && params == "2") out += "\x1b[H";
+                if (utf8 && ch == 'J' && params == "2") out += "\x1b[H";
                 state = State::TEXT;
             } else if (b >= 0x20 && b < 0x40 && params.size() < 16) {
                 out += ch;
@@ -81,15 +85,26 @@ std::string Translator::feed(std::string_view door_bytes) {
             } else if (ch == ESC) {
                 out += ch;
                 state = State::ESC;
+            } else if (b < 0x20) {
+                // A control acts inside a sequence and leaves it open,
+                // except the two that cancel it.
+                out += ch;
+                if (ch == CAN || ch == SUB) state = State::TEXT;
             } else {
                 // Not a sequence after all: the rest is text again.
                 state = State::TEXT;
-                if (b < 0x80) out += ch; else out += platform::cp437_utf8(b);
+                put_glyph(out, b, utf8);
             }
             break;
         }
     }
     return out;
+}
+
+std::string Translator::close_sequence() {
+    if (state == State::TEXT) return {};
+    state = State::TEXT;
+    return std::string(1, CAN);
 }
 
 }  // namespace host

@@ -22,7 +22,9 @@ Charset charset_for_emulation(int emulation);
 const char* charset_name(Charset c);
 
 // Translates the door's bytes for one caller. Keeps its state between
-// pieces, so an escape sequence split over two reads is still seen whole.
+// pieces, so an escape sequence split over two reads is still seen whole;
+// it follows the sequences for a code page 437 caller too, whose bytes it
+// passes on untouched.
 struct Translator {
     Charset charset = Charset::CP437;
     enum class State { TEXT, ESC, CSI };
@@ -30,6 +32,9 @@ struct Translator {
     std::string params;                 // of the control sequence being read
 
     std::string feed(std::string_view door_bytes);
+    // What cancels a control sequence the door's bytes left open (CAN),
+    // so that text after them is shown whole; "" when none is open.
+    std::string close_sequence();
 };
 
 }  // namespace host
