@@ -55,7 +55,11 @@ void write_caller(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
         r.bytes_to_caller += static_cast<unsigned long long>(n);
         r.stalled_since_ms = -1;
     }
-    if (r.to_caller.size() >= lim.buffer_bytes && r.stalled_since_ms < 0) r.stalled_since_ms = now_ms;
+    // The caller's side took nothing: the wait counts from here, whether
+    // the buffer is full or holds only the last screen of an ended door.
+    const bool took_none = n == 0 && !r.to_caller.empty();
+    if ((took_none || r.to_caller.size() >= lim.buffer_bytes) && r.stalled_since_ms < 0)
+        r.stalled_since_ms = now_ms;
     if (r.to_caller.empty() && r.close_when_sent) close_caller(r);
 }
 

@@ -132,6 +132,30 @@ TEST(ServeCalls, ACallerWhoReadsNothingIsHungUpWhileOthersGoOn) {
     EXPECT_TRUE(rig.run_until([&] { return busy.data.size() > later + 100000; }, 5000));
 }
 
+TEST(ServeCalls, OutputWaitingUnreadEndsTheCallThoughTheBufferNeverFills) {
+    ServeOptions o;
+    o.limits.buffer_bytes = std::size_t{1} << 30;      // so only the wait counts
+    ServeRig rig(o);
+    // A door that says more than the kernel holds for a caller, then ends.
+    rig.server.opt.door_program = script_door(rig, "yes | head -c 16000000");
+    TelnetClient& a = rig.call("xterm");
+    ASSERT_TRUE(rig.log_in(a, "Bram", "bramble"));
+    a.reading = false;
+    Call* c = rig.call_on(1);
+    ASSERT_NE(nullptr, c);
+    int held = 0;
+    ASSERT_TRUE(rig.run_until([&] {
+        held = c->relay.door_ended() && c->relay.stalled_since_ms >= 0 ? held + 1 : 0;
+        return held >= 200;
+    }));
+    rig.clock.advance(59000);
+    rig.step();
+    EXPECT_TRUE(c->relay.caller_open());
+    rig.clock.advance(1000);
+    ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.empty(); }));
+    EXPECT_NE(std::string::npos, rig.log.str().find(" node 1 Bram: ")) << rig.log.str();
+}
+
 TEST(ServeCalls, AHungUpDoorGetsHangupThenTerminateThenKill) {
     ServeRig rig;
     // A door deaf to SIGHUP and SIGTERM.
