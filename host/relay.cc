@@ -38,7 +38,7 @@ void read_caller(Relay& r, std::int64_t now_ms) {
         r.filter.reply.clear();
     }
     if (r.door_fd >= 0) {
-        r.to_door += plain;
+        r.to_door += r.translator.keys(plain);
     } else if (!r.door_started()) {
         r.from_caller += plain;
     }
@@ -114,7 +114,7 @@ void relay_attach_door(Relay& r, int pid, int fd) {
     r.door_pid = pid;
     r.door_fd = fd;
     r.door_reading = true;
-    r.to_door += r.from_caller;     // typed ahead past the login
+    r.to_door += r.translator.keys(r.from_caller);     // typed ahead past the login
     r.from_caller.clear();
 }
 

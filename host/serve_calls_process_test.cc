@@ -96,6 +96,23 @@ TEST(ServeCalls, ACallerWhoDoesNotLogInInTimeIsToldWhyBeforeTheHangUp) {
     EXPECT_NE(std::string::npos, rig.log.str().find("(no name): ended at the login")) << rig.log.str();
 }
 
+// A door that echoes what it gets, as the sysop's chat does: a UTF-8
+// caller's letter makes the round trip whole, and the door has it as its
+// code page 437 byte.
+TEST(ServeCalls, AUtf8CallersLettersReachTheDoorAsCodePage437) {
+    ServeRig rig;
+    rig.server.opt.door_program = script_door(rig, "exec tee door.keys");
+    TelnetClient& a = rig.call("xterm");
+    ASSERT_TRUE(rig.log_in(a, "Gorm", "club-club"));
+    a.type("\xC3\xB6|");
+    const std::string keys = rig.inst.module_dir + "door.keys";
+    ASSERT_TRUE(rig.run_until([&] {
+        return a.shows("|") && platform::testing::read_file(keys).find('|') != std::string::npos;
+    })) << a.data;
+    EXPECT_TRUE(a.shows("\xC3\xB6|")) << a.data;
+    EXPECT_EQ("\x94|", platform::testing::read_file(keys));
+}
+
 TEST(ServeCalls, ACallerWhoReadsNothingIsHungUpWhileOthersGoOn) {
     ServeRig rig;
     rig.server.opt.door_program = "/usr/bin/yes";        // a door that never stops talking

@@ -21,6 +21,13 @@ constexpr std::string_view ANSI_BBS_TYPES[] = {
 using platform::ESC;
 constexpr char CAN = '\x18', SUB = '\x1a';   // each cancels a control sequence
 
+// A letter the caller typed, for the door: controls and ASCII are never
+// made from a letter (a smiling face is not Ctrl-A).
+char cp437_key(char32_t cp) {
+    const int b = platform::cp437_from_unicode(cp);
+    return b >= 0x80 ? static_cast<char>(b) : '?';
+}
+
 void put_glyph(std::string& out, unsigned char b, bool utf8) {
     if (utf8 && b >= 0x80) out += platform::cp437_utf8(b);
     else out += static_cast<char>(b);
@@ -96,6 +103,39 @@ std::string Translator::feed(std::string_view door_bytes) {
                 put_glyph(out, b, utf8);
             }
             break;
+        }
+    }
+    return out;
+}
+
+std::string Translator::keys(std::string_view caller_bytes) {
+    if (charset == Charset::CP437) return std::string(caller_bytes);
+    std::string out;
+    out.reserve(caller_bytes.size());
+    for (char ch : caller_bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        if (key_bytes_left > 0) {
+            if ((b & 0xC0) == 0x80) {
+                key_code = (key_code << 6) | (b & 0x3F);
+                if (--key_bytes_left == 0) out += cp437_key(key_code);
+                continue;
+            }
+            key_bytes_left = 0;
+            out += '?';                     // a letter cut short; b starts afresh
+        }
+        if (b < 0x80) {
+            out += ch;
+        } else if ((b & 0xE0) == 0xC0) {
+            key_code = b & 0x1F;
+            key_bytes_left = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            key_code = b & 0x0F;
+            key_bytes_left = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            key_code = b & 0x07;
+            key_bytes_left = 3;
+        } else {
+            out += '?';
         }
     }
     return out;

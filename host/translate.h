@@ -3,7 +3,8 @@
 // (ANSI-BBS ones) get the bytes untouched. Any other terminal is taken as a
 // UTF-8 one of today: each code page 437 byte becomes its UTF-8 glyph, and
 // since such terminals leave the cursor where it was on ESC [2J, a cursor
-// home follows every clear screen.
+// home follows every clear screen. The letters such a caller types go to
+// the door as code page 437 bytes.
 #pragma once
 
 #include <string>
@@ -30,8 +31,15 @@ struct Translator {
     enum class State { TEXT, ESC, CSI };
     State state = State::TEXT;
     std::string params;                 // of the control sequence being read
+    char32_t key_code = 0;              // a caller's UTF-8 letter being read
+    int key_bytes_left = 0;
 
     std::string feed(std::string_view door_bytes);
+    // The caller's keys for the door: a UTF-8 caller's letters become
+    // their code page 437 bytes ('?' where it has none); ASCII, and every
+    // byte of a code page 437 caller, pass as they are. A letter split
+    // over two reads is kept whole.
+    std::string keys(std::string_view caller_bytes);
     // What cancels a control sequence the door's bytes left open (CAN),
     // so that text after them is shown whole; "" when none is open.
     std::string close_sequence();

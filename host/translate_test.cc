@@ -51,5 +51,33 @@ TEST(Translator, AnsiBbsCallersGetTheDoorsBytes) {
     EXPECT_EQ(bytes, t.feed(bytes));
 }
 
+// Keys the other way: a UTF-8 caller's letters reach the door as the code
+// page 437 bytes the door echoes and stores, not as two or three strange
+// ones each.
+TEST(Translator, Utf8CallersLettersReachTheDoorInCodePage437) {
+    const struct { std::string in, out; } cases[] = {
+        {"plain\r", "plain\r"},
+        {"\xC3\xB6l", "\x94l"},                                    // o-umlaut
+        {"\xC3\x84\xC3\x9F\xC3\xA9", "\x8E\xE1\x82"},             // A-umlaut, sharp s, e-acute
+        {"\xE2\x82\xAC!", "?!"},                                   // the euro: none in 437
+        {"\xE2\x98\xBA", "?"},                                     // a glyph of a control
+        {"\xF0\x9F\x98\x80x", "?x"},                               // four bytes
+        {"\xB6\xC3" "a", "??a"},                                   // broken letters
+        {"\x1b[A\x03", "\x1b[A\x03"},                               // keys as they are
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        for (std::size_t cut = 0; cut <= c.in.size(); ++cut) {
+            Translator t;
+            t.charset = Charset::UTF8;
+            std::string got = t.keys(c.in.substr(0, cut));
+            got += t.keys(c.in.substr(cut));
+            EXPECT_EQ(c.out, got) << "cut at " << cut;
+        }
+        Translator cp437;
+        EXPECT_EQ(c.in, cp437.keys(c.in));
+    }
+}
+
 }  // namespace
 }  // namespace host
