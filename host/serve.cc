@@ -121,11 +121,21 @@ void start_door(Server& s, Call& c) {
     relay_attach_door(c.relay, door.pid, door.fd);
 }
 
+int hashes_running(const Server& s) {
+    int n = 0;
+    for (const Call& c : s.calls) n += c.work.valid() ? 1 : 0;
+    return n;
+}
+
 // The login's slow work (a password hash) runs on a thread of its own, so
-// the relay goes on for everybody meanwhile; false while it runs.
-bool login_work_done(Call& c, std::string& result) {
+// the relay goes on for everybody meanwhile; false while it runs, or while
+// it waits for its turn among the few that may run at once.
+bool login_work_done(Server& s, Call& c, std::string& result) {
     if (c.login.work.kind == LoginWork::Kind::NONE) return true;
-    if (!c.work.valid()) c.work = std::async(std::launch::async, login_work_result, c.login.work);
+    if (!c.work.valid()) {
+        if (hashes_running(s) >= s.opt.hashes_at_once) return false;
+        c.work = std::async(std::launch::async, login_work_result, c.login.work);
+    }
     if (c.work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
     result = c.work.get();
     return true;
@@ -137,7 +147,7 @@ void after_login_input(Server& s, Call& c) {
     const bool working = c.login.work.kind != LoginWork::Kind::NONE;
     if (!working && c.relay.from_caller.empty()) return;
     std::string result;
-    if (!login_work_done(c, result)) return;
+    if (!login_work_done(s, c, result)) return;
     // What the telnet negotiation has told so far; the login's last
     // question may still switch the character set.
     c.login.terminal_type = c.relay.filter.terminal_type;

@@ -37,6 +37,7 @@ struct ServeOptions {
     RelayLimits limits;
     std::int64_t login_limit_ms = 180000;   // a login not done by then is hung up
     std::string door_program;               // empty: the module directory's glombery
+    int hashes_at_once = 2;                 // password hashes, 16 MiB each while they run
     bool keep_transcripts = false;          // tests: keep each door's bytes
 };
 

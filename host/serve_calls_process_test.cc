@@ -113,6 +113,39 @@ TEST(ServeCalls, AUtf8CallersLettersReachTheDoorAsCodePage437) {
     EXPECT_EQ("\x94|", platform::testing::read_file(keys));
 }
 
+// Each password hash holds 16 MiB while it runs: callers who all give a
+// password at once take turns, so a crowd at the login cannot take the
+// machine's memory, and each still gets an answer.
+TEST(ServeCalls, PasswordsGivenAtOnceAreHashedAFewAtATime) {
+    ServeRig rig;
+    rig.server.opt.door_program = script_door(rig, "exec cat");
+    TelnetClient& first = rig.call("xterm");
+    ASSERT_TRUE(rig.log_in(first, "Mira Moonshade", "moonlight-42", false));
+    first.hang_up();
+    ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.empty(); }));
+
+    std::vector<TelnetClient*> crowd;
+    for (int i = 0; i < 8; ++i) crowd.push_back(&rig.call("xterm"));
+    for (TelnetClient* c : crowd) {
+        ASSERT_TRUE(rig.run_until([&] { return c->shows("What is your name?"); }));
+        c->type("Mira Moonshade\r");
+    }
+    ASSERT_TRUE(rig.run_until([&] {
+        for (TelnetClient* c : crowd) if (!c->shows("Password: ")) return false;
+        return true;
+    }));
+    for (TelnetClient* c : crowd) c->type("not-her-password\r");
+    std::size_t most = 0;
+    ASSERT_TRUE(rig.run_until([&] {
+        std::size_t running = 0;
+        for (const Call& c : rig.server.calls) running += c.work.valid() ? 1 : 0;
+        most = std::max(most, running);
+        for (TelnetClient* c : crowd) if (!c->shows("Wrong password.\r\nPassword: ")) return false;
+        return true;
+    }));
+    EXPECT_LE(most, static_cast<std::size_t>(rig.server.opt.hashes_at_once));
+}
+
 TEST(ServeCalls, ACallerWhoReadsNothingIsHungUpWhileOthersGoOn) {
     ServeRig rig;
     rig.server.opt.door_program = "/usr/bin/yes";        // a door that never stops talking
