@@ -9,6 +9,7 @@
 #include "host/passwords.h"
 #include "platform/dos_file.h"
 #include "platform/linux_files.h"
+#include "platform/runtime.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/temp_dir.h"
 
@@ -173,6 +174,31 @@ TEST(Login, BackspaceAndStarsCountTheLettersTheCallerSees) {
         f.type("\r" + std::string(c.password) + "\r");
         EXPECT_EQ(Step::TERMINAL, f.login.step);
     }
+}
+
+// A password file the host cannot read is trouble with the BBS's files,
+// not a sign that nobody has a password: no character becomes free to
+// claim, and no password already kept is written over.
+TEST(Login, AnUnreadablePasswordFileLetsNobodyClaimACharacter) {
+    LoginFixture f;
+    f.type("Bram\rbramble\rbramble\r");
+    ASSERT_EQ(Step::TERMINAL, f.login.step);
+    const std::string path = password_path(f.inst);
+    std::filesystem::rename(path, path + ".kept");
+    std::filesystem::create_directory(path);             // read fails, as root too
+
+    // The next caller gives Bram's name.
+    f.login = Login{};
+    f.shown = login_start(f.login, f.world);
+    platform::Runtime rt;
+    const platform::ProgramEnd end = platform::run_program(rt, [&] { f.type("Bram\r"); });
+    EXPECT_TRUE(end.runtime_error);
+    EXPECT_EQ(std::string::npos, f.shown.find("no password yet")) << f.shown;
+    EXPECT_NE(Step::CHOOSE_PASSWORD, f.login.step);
+
+    std::string error;
+    EXPECT_FALSE(store_password(f.files, f.clock, path, 3, "$argon2id$x", error));
+    EXPECT_NE(std::string::npos, error.find("PASSWORD.DAT")) << error;
 }
 
 }  // namespace

@@ -33,10 +33,12 @@ std::string hash_password(std::string_view password);
 bool password_matches(const std::string& hash, std::string_view password);
 
 // Record number -> hash. A missing file is an empty map; lines that do not
-// read are skipped.
+// read are skipped. A file that is there but cannot be read is a run-time
+// error: it never passes for one that keeps no passwords.
 std::map<std::uint16_t, std::string> read_passwords(platform::Files& files, const std::string& path);
 // Sets (or replaces) the hash of one record under the file's lock. False,
-// with the reason, when the file could not be written; it is unchanged then.
+// with the reason, when the file could not be read or written; it is
+// unchanged then.
 bool store_password(platform::Files& files, platform::Clock& clock, const std::string& path,
                     std::uint16_t record, const std::string& hash, std::string& error);
 
