@@ -5,6 +5,7 @@
 
 #include "formats/demo.h"
 #include "platform/dos_file.h"
+#include "platform/runtime.h"
 #include "session/lock_file.h"
 
 namespace host {
@@ -25,7 +26,11 @@ std::optional<std::uint16_t> find_in(platform::Files& files, const Installation&
                                      std::string_view name) {
     const std::string path = players_path(inst);
     std::string all;
-    if (files.read_all(path, all) != platform::DOS_OK) return std::nullopt;
+    // No file is no characters; one that is there but cannot be read is
+    // trouble to report, never a name that is free.
+    const std::uint16_t e = files.read_all(path, all);
+    if (e == platform::DOS_FILE_NOT_FOUND) return std::nullopt;
+    if (e != platform::DOS_OK) platform::file_error(e, path + ": cannot be read");
     const std::size_t count = all.size() / formats::PLAYER_RECORD_SIZE;
     for (std::size_t i = 0; i < count && i <= 0xFFFF; ++i) {
         const formats::PlayerRecord p = formats::decode_player(

@@ -199,6 +199,17 @@ TEST(Login, AnUnreadablePasswordFileLetsNobodyClaimACharacter) {
     std::string error;
     EXPECT_FALSE(store_password(f.files, f.clock, path, 3, "$argon2id$x", error));
     EXPECT_NE(std::string::npos, error.find("PASSWORD.DAT")) << error;
+
+    // Nor is a character file that cannot be read a list without Bram.
+    std::filesystem::remove(path);
+    std::filesystem::rename(path + ".kept", path);
+    const std::string players = f.inst.host_dir + "PLAYER.DAT";
+    std::filesystem::rename(players, players + ".kept");
+    std::filesystem::create_directory(players);
+    f.login = Login{};
+    f.shown = login_start(f.login, f.world);
+    EXPECT_TRUE(platform::run_program(rt, [&] { f.type("Bram\r"); }).runtime_error);
+    EXPECT_EQ(std::string::npos, f.shown.find("Nobody here is called")) << f.shown;
 }
 
 }  // namespace
