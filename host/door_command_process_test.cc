@@ -201,6 +201,23 @@ TEST(DoorCommand, LocalAtThisTerminal) {
     EXPECT_NE(std::string::npos, read_file(rig.inst.host_dir + "INFO.3").find("\r\n0\r\n0\r\n"));
 }
 
+// A module directory without its door: refused with the reason, whether
+// the door would have had the line itself or through the relay.
+TEST(DoorCommand, ADoorThatCannotRunIsRefused) {
+    DoorRig rig;
+    std::filesystem::remove(rig.inst.module_dir + "glombery");
+    for (const int emulation : {0, 1}) {
+        SCOPED_TRACE(emulation);
+        rig.write_drop(1, 0, emulation, "Bram");
+        const std::string out = platform::testing::run_output(
+            platform::testing::shell_quoted(rig.velmhost) + " door " +
+            platform::testing::shell_quoted(rig.dir) + " " + platform::testing::shell_quoted(rig.drop) +
+            " 2>&1 </dev/null; echo \"exit $?\"");
+        EXPECT_NE(std::string::npos, out.find("cannot start " + rig.inst.module_dir + "glombery")) << out;
+        EXPECT_NE(std::string::npos, out.find("exit 1")) << out;
+    }
+}
+
 TEST(DoorCommand, AFaultyDropFileChangesNothing) {
     DoorRig rig;
     const std::string players = read_file(rig.inst.host_dir + "PLAYER.DAT");

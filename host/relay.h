@@ -28,6 +28,10 @@ struct RelayLimits {
     std::int64_t kill_after_ms = 5000;      // then SIGKILL this much later again
 };
 
+// The exit status of a started door that could not be run at all (no
+// program, or not executable); the door's own status is always 0.
+constexpr int DOOR_NOT_RUN = 127;
+
 enum class CallEnd { NONE, DOOR_ENDED, CALLER_HUNG_UP, CALLER_STALLED, HOST_STOPPED, LOGIN };
 const char* call_end_text(CallEnd e);
 

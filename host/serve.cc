@@ -188,8 +188,14 @@ void settle_after_call(Server& s, Call& c) {
             guarded([&] { settle_after_door(s.files, s.inst, c.node, c.record); }))
         s.log << wall_time(s.clock) << " node " << c.node << ": file error " << err
               << " taking the fairy back into PLAYER.DAT" << std::endl;
+    const bool never_ran = c.relay.door_status == DOOR_NOT_RUN;
+    if (never_ran)
+        s.log << wall_time(s.clock) << " node " << c.node << ": the door would not start ("
+              << (s.opt.door_program.empty() ? s.inst.module_dir + "glombery" : s.opt.door_program)
+              << ")" << std::endl;
     if (c.relay.caller_open()) {
-        relay_say(c.relay, "\r\nBack at the BBS.  Goodbye!\r\n");
+        relay_say(c.relay, never_ran ? "\r\nThe door would not start; the sysop has been told.\r\n"
+                                     : "\r\nBack at the BBS.  Goodbye!\r\n");
         c.relay.close_when_sent = true;
     }
 }

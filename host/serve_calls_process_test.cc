@@ -146,6 +146,16 @@ TEST(ServeCalls, PasswordsGivenAtOnceAreHashedAFewAtATime) {
     EXPECT_LE(most, static_cast<std::size_t>(rig.server.opt.hashes_at_once));
 }
 
+TEST(ServeCalls, ADoorThatCannotRunIsToldToTheCallerAndTheSysop) {
+    ServeRig rig;
+    rig.server.opt.door_program = rig.scratch.path().string() + "/no-such-door";
+    TelnetClient& a = rig.call("xterm");
+    ASSERT_TRUE(rig.log_in(a, "Gorm", "club-club"));
+    ASSERT_TRUE(rig.run_until([&] { return a.closed; }));
+    EXPECT_TRUE(a.shows("The door would not start; the sysop has been told.")) << a.data;
+    EXPECT_NE(std::string::npos, rig.log.str().find("node 1: the door would not start")) << rig.log.str();
+}
+
 TEST(ServeCalls, ACallerWhoReadsNothingIsHungUpWhileOthersGoOn) {
     ServeRig rig;
     rig.server.opt.door_program = "/usr/bin/yes";        // a door that never stops talking
