@@ -170,7 +170,8 @@ int run_door(const Installation& inst, const std::string& drop_path,
     } else {
         end = relay_call(inst, d, charset, status);
     }
-    if (status < 0 || status == DOOR_NOT_RUN) return refuse("cannot start " + inst.module_dir + "glombery");
+    if (status < 0 || status == DOOR_NOT_RUN)
+        return refuse("cannot start " + inst.module_dir + "glombery");
     platform::Runtime rt;
     platform::run_program(rt, [&] { settle_after_door(files, inst, d.node, record); });
     append_log(inst, "door: node " + std::to_string(d.node) + " " + visible(player.name) +
