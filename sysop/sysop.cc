@@ -250,6 +250,9 @@ int attach_node(std::string_view module_dir, int node, std::ostream& out, std::o
     Attached a(node, client);
     a.hint = hint;
     a.keyboard.start();
+    // The screens are kept as they come, so that the door's last words
+    // can stay in view if it is the door that ends the call.
+    a.display.keep_last_screen = true;
     a.display.start();
     a.take_messages();
     a.show();

@@ -217,7 +217,8 @@ TEST(SysopTerminal, WatchesChatsAndEjectsARemoteCall) {
     EXPECT_EQ(std::string::npos, door.sysop().find("attached"));
 
     // Attached again, F10: the caller gets the farewell, nothing is
-    // written back, and the console says the door has ended.
+    // written back, and the console says the door has ended, its last
+    // screen still in view.
     std::filesystem::create_directories(root / "pane3");
     TmuxPane third(root / "pane3");
     ASSERT_TRUE(third.start(door.install.prog, "./glombery-sysop 1"));
@@ -227,6 +228,9 @@ TEST(SysopTerminal, WatchesChatsAndEjectsARemoteCall) {
     EXPECT_TRUE(door.caller_sees("The SYSOP has terminated the game and is returning you to the BBS!", mark));
     EXPECT_TRUE(wait_until([&] { return !door.running(); }, milliseconds(10000)));
     EXPECT_TRUE(pane_shows(third, "node 1's door has ended.")) << third.screen();
+    // The door's last screen stays above that line once the terminal is
+    // given back, the farewell with it.
+    EXPECT_NE(std::string::npos, third.screen().find("The SYSOP has terminated the game")) << third.screen();
     EXPECT_EQ(door.install.drop, door.install.drop_now());
     EXPECT_FALSE(std::filesystem::exists(sockets[0].path));
 }
