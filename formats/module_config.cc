@@ -2,19 +2,14 @@
 #include "formats/module_config.h"
 
 namespace formats {
-namespace {
-
-constexpr std::size_t TEXT_MAX = 255;
-
-}  // namespace
 
 ModuleConfig read_module_config(platform::TextReader& r) {
     ModuleConfig c;
-    c.host_dir = r.read_line(TEXT_MAX);
-    c.bbs_name = r.read_line(TEXT_MAX);
-    c.sysop_first_name = r.read_line(TEXT_MAX);
-    c.sysop_last_name = r.read_line(TEXT_MAX);
-    c.sysop_handle = r.read_line(TEXT_MAX);
+    c.host_dir = r.read_line(CONFIG_TEXT_MAX);
+    c.bbs_name = r.read_line(CONFIG_TEXT_MAX);
+    c.sysop_first_name = r.read_line(CONFIG_TEXT_MAX);
+    c.sysop_last_name = r.read_line(CONFIG_TEXT_MAX);
+    c.sysop_handle = r.read_line(CONFIG_TEXT_MAX);
     return c;
 }
 

@@ -2,6 +2,7 @@
 // directory, written by the setup program and read by the door.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 namespace formats {
 
 constexpr const char* CONFIG_FILE = "GLOMBERY.CFG";
+// A line is read up to this many characters; the rest of it is lost.
+constexpr std::size_t CONFIG_TEXT_MAX = 255;
 
 struct ModuleConfig {
     std::string host_dir;

@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <filesystem>
+#include <string>
 
 #include "platform/dos_file.h"
 #include "session/lock_file.h"
@@ -104,6 +105,15 @@ std::string ask_host_dir(SetupState& st, const std::string& current) {
         if (t.empty() || t.back() != DIR_SEPARATOR) t.push_back(DIR_SEPARATOR);
         if (t.size() == 1) return current;
         t = absolute_dir(st.current_dir, t);
+        // The door reads the line back cut to its length: a longer path
+        // would send it looking for its files somewhere else.
+        if (t.size() > formats::CONFIG_TEXT_MAX) {
+            setup_write_coded(st.os, "`2That path is too long: GLOMBERY.CFG keeps " +
+                                         std::to_string(formats::CONFIG_TEXT_MAX) + " characters of it.",
+                              LINE_END);
+            setup_more_prompt(st.os);
+            continue;
+        }
         if (session::file_exists(st.os.files, t + "VELM.EXE")) return t;
         setup_write_coded(st.os, "`2That is NOT VELM's dir!  \"VELM.EXE\" not found!", LINE_END);
         setup_more_prompt(st.os);

@@ -69,6 +69,31 @@ TEST(ConfigEditor, RefusesADirectoryWithoutTheHostProgram) {
                         "That is NOT VELM's dir!  \"VELM.EXE\" not found!\n<MoRE>"));
 }
 
+// A path typed short (relative) may be long once made absolute; the file
+// keeps 255 characters of a line, so a longer one is refused, not stored
+// for the door to read cut.
+TEST(ConfigEditor, RefusesADirectoryTooLongForTheFile) {
+    const std::string deep = std::string(120, 'd') + "/" + std::string(120, 'e') + "/velm";
+    for (bool go_on : {false, true}) {
+        SCOPED_TRACE(go_on);
+        SetupFixture f;
+        f.st.current_dir = "/srv/glombery/";
+        f.put("/srv/glombery/" + deep + "/VELM.EXE", "");
+        f.put("/srv/velm/VELM.EXE", "");
+        f.type("1" + deep + "\r");
+        if (!go_on) {
+            auto end = f.run([&] { config_editor(f.st); });
+            ASSERT_TRUE(end);   // waiting at the more prompt
+            EXPECT_TRUE(f.shows("That path is too long: GLOMBERY.CFG keeps 255 characters of it.\n<MoRE>"))
+                << f.screen();
+            continue;
+        }
+        f.type("x/srv/velm\rS");
+        config_editor(f.st);
+        EXPECT_EQ(crlf({"/srv/velm/", "Unknown BBS", "Unknown", "Sysop", ""}), f.file("GLOMBERY.CFG"));
+    }
+}
+
 TEST(ConfigEditor, ExitWithoutSaveWritesNothingButKeepsTheEdits) {
     SetupFixture f;
     f.type("2Pine Board\rE");
