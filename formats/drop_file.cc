@@ -1,9 +1,56 @@
 // INFO.<node>; see drop_file.h.
 #include "formats/drop_file.h"
 
+#include "platform/runtime.h"
+
 namespace formats {
 
-std::int64_t read_drop_number(platform::TextReader& r) {
+namespace {
+
+bool is_drop_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The line the byte at `at` stands on, counted from 1 (CR LF, a bare LF or
+// a bare CR ends a line).
+std::size_t drop_line_at(const std::string& data, std::size_t at) {
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < at; ++i)
+        if (data[i] == '\n' || (data[i] == '\r' && (i + 1 >= data.size() || data[i + 1] != '\n'))) ++line;
+    return line;
+}
+
+// True when the word is a number the reader takes: a sign, then 1 to 18
+// digits.
+bool is_drop_number(std::string_view word) {
+    if (!word.empty() && (word[0] == '+' || word[0] == '-')) word.remove_prefix(1);
+    if (word.empty() || word.size() > 18) return false;
+    for (char c : word)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+std::int64_t read_drop_number(platform::TextReader& r, std::string_view path) {
+    // The word the reader will take; when it is no number, the error says
+    // where it is, for the sysop to mend the file.
+    std::size_t at = r.pos;
+    while (at < r.data.size() && is_drop_blank(r.data[at])) ++at;
+    if (at < r.data.size()) {
+        std::size_t end = at;
+        while (end < r.data.size() && static_cast<unsigned char>(r.data[end]) > ' ') ++end;
+        const std::string_view word(r.data.data() + at, end - at);
+        if (!is_drop_number(word)) {
+            std::string shown;
+            for (char c : word.empty() ? std::string_view(r.data.data() + at, 1) : word.substr(0, 20)) {
+                const auto b = static_cast<unsigned char>(c);
+                shown.push_back(b < 0x20 || b >= 0x7F ? '?' : c);
+            }
+            platform::file_error(platform::DOS_BAD_NUMERIC,
+                                 std::string(path.empty() ? "the drop file" : path) + ": line " +
+                                     std::to_string(drop_line_at(r.data, at)) + " holds \"" + shown +
+                                     "\" where a number is due");
+        }
+    }
     std::int64_t value = r.read_integer();
     r.skip_line();
     return value;

@@ -50,26 +50,28 @@ struct DropDoorLines {
 };
 
 // A free-form integer line: the number (blank lines before it skipped, text
-// being run-time error 106), then the rest of its line skipped.
-std::int64_t read_drop_number(platform::TextReader& r);
+// being run-time error 106), then the rest of its line skipped. The error's
+// detail for the sysop names the file (`path`), the line and what it holds.
+std::int64_t read_drop_number(platform::TextReader& r, std::string_view path = {});
 
 // Reads the file into `drop` and into the door values `door` (any record
 // with DropDoorLines' field names), each value as soon as its line is read.
 // At the end of an eleven-line file lines 12 and 13 read NOT_READ and
 // UNKNOWN and clean mode is off.
 template <typename DoorValues>
-void read_drop_file(platform::TextReader& r, DropInfo& drop, DoorValues& door) {
-    drop.player_record_number = static_cast<std::uint16_t>(read_drop_number(r));
-    door.graphics_mode = static_cast<decltype(door.graphics_mode)>(read_drop_number(r));
+void read_drop_file(platform::TextReader& r, DropInfo& drop, DoorValues& door,
+                    std::string_view path = {}) {
+    drop.player_record_number = static_cast<std::uint16_t>(read_drop_number(r, path));
+    door.graphics_mode = static_cast<decltype(door.graphics_mode)>(read_drop_number(r, path));
     drop.line3_text = r.read_line(DROP_TEXT_MAX);
     if (r.read_line(DROP_FLAG_LINE_MAX) == FAIRY_YES) drop.has_fairy = true;
-    door.minutes_at_start = static_cast<decltype(door.minutes_at_start)>(read_drop_number(r));
+    door.minutes_at_start = static_cast<decltype(door.minutes_at_start)>(read_drop_number(r, path));
     drop.line6_text = r.read_line(DROP_TEXT_MAX);
     door.user_first_name = r.read_line(DROP_TEXT_MAX);
     door.user_last_name = r.read_line(DROP_TEXT_MAX);
-    drop.comm_port = static_cast<std::uint8_t>(read_drop_number(r));
-    drop.connect_speed = static_cast<std::int32_t>(read_drop_number(r));
-    drop.locked_speed = static_cast<std::int32_t>(read_drop_number(r));
+    drop.comm_port = static_cast<std::uint8_t>(read_drop_number(r, path));
+    drop.connect_speed = static_cast<std::int32_t>(read_drop_number(r, path));
+    drop.locked_speed = static_cast<std::int32_t>(read_drop_number(r, path));
     if (!r.eof()) {
         drop.line12_text = r.read_line(DROP_TEXT_MAX);
         drop.line13_text = r.read_line(DROP_TEXT_MAX);

@@ -73,6 +73,41 @@ TEST(DropFileFormat, TextWhereANumberIsDueIsRunTimeError106) {
     EXPECT_EQ(106, end.code);
 }
 
+// The sysop is told which file and line to mend, and what stands there
+// (control bytes and bytes past ASCII shown as "?").
+TEST(DropFileFormat, TheErrorNamesTheFileTheLineAndWhatItHolds) {
+    const struct {
+        const char* name;
+        std::string text;
+        std::string detail;
+    } cases[] = {
+        {"first line", "seven\r\n3\r\n", "/bbs/INFO.2: line 1 holds \"seven\" where a number is due"},
+        {"speed with its unit, LF only", "7\n3\nx\nFAIRY NO\n30\ny\nJo\nSm\n1\n38400bps\n0\n",
+         "/bbs/INFO.2: line 10 holds \"38400bps\" where a number is due"},
+        // Line 3 blank: the fairy's line comes one late, and the minutes
+        // are read from it.
+        {"a line missing, bare CRs", "7\r3\r\rx\rFAIRY NO\r30\r",
+         "/bbs/INFO.2: line 5 holds \"FAIRY\" where a number is due"},
+        {"a port named as DOS names it", crlf({"7", "3", "x", "FAIRY NO", "30", "y", "Jo", "Sm", "COM1"}),
+         "/bbs/INFO.2: line 9 holds \"COM1\" where a number is due"},
+        {"a control byte", "7\r\n\x01\r\n", "/bbs/INFO.2: line 2 holds \"?\" where a number is due"},
+        {"a long word, cut", "1" + std::string(30, 'x') + "\x1b\r\n",
+         "/bbs/INFO.2: line 1 holds \"1" + std::string(19, 'x') + "\" where a number is due"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Runtime rt;
+        const platform::ProgramEnd end = platform::run_program(rt, [&] {
+            Read out;
+            platform::TextReader r{c.text, 0};
+            read_drop_file(r, out.drop, out.door, "/bbs/INFO.2");
+        });
+        EXPECT_TRUE(end.runtime_error);
+        EXPECT_EQ(106, end.code);
+        EXPECT_EQ(c.detail, end.detail);
+    }
+}
+
 TEST(DropFileFormat, TheHostReadsTheFairyFromLineFour) {
     const struct { const char* text; bool fairy; } cases[] = {
         {"7\r\n3\r\nx\r\nFAIRY YES\r\n30\r\n", true},

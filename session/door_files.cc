@@ -27,7 +27,7 @@ void read_config(console::Console& c, Session& s, const std::string& path) {
 
 void read_drop_file(console::Console& c, Session& s, const std::string& path) {
     platform::TextReader r = platform::open_text(c.os.files, path);
-    formats::read_drop_file(r, s.drop, c.door);
+    formats::read_drop_file(r, s.drop, c.door, path);
     c.door.local_mode = s.drop.connect_speed == 0;
 }
 
