@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/dos_file.h"
+#include "platform/linux_terminal.h"
 #include "session/lock_file.h"
 #include "setup/setup_console.h"
 
@@ -21,6 +22,18 @@ constexpr const char* DEFAULT_LAST_NAME = "Sysop";
 
 constexpr const char* RULE = "`#-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-";
 
+// Keys arrive as code page 437 bytes, while Linux names files in UTF-8:
+// a path typed at the keyboard is made the name the file system knows.
+std::string path_from_keys(const std::string& typed) {
+    std::string path;
+    for (char ch : typed) {
+        const auto b = static_cast<std::uint8_t>(ch);
+        if (b < 0x80) path.push_back(ch);
+        else path += platform::cp437_utf8(b);
+    }
+    return path;
+}
+
 void show_config_menu(SetupState& st) {
     platform::Services& os = st.os;
     const formats::ModuleConfig& c = st.config;
@@ -29,8 +42,8 @@ void show_config_menu(SetupState& st) {
     setup_write_coded(os, std::string("`!The Forest Glombery IGM Setup v") + std::string(SETUP_VERSION), LINE_END);
     setup_write_coded(os, "  `$  Configuration Menu:", LINE_END);
     setup_write_coded(os, RULE, LINE_END);
-    setup_write_coded(os, "`0(`%1`0) `!Path to VELM:  `$" + c.host_dir, LINE_END);
-    setup_write_coded(os, "    `!Path to IGM:   `$" + st.program_dir, LINE_END);
+    setup_write_coded(os, "`0(`%1`0) `!Path to VELM:  `$" + path_for_screen(c.host_dir), LINE_END);
+    setup_write_coded(os, "    `!Path to IGM:   `$" + path_for_screen(st.program_dir), LINE_END);
     setup_write_coded(os, "`0(`%2`0) `!BBS/web-site name:  `@" + c.bbs_name, LINE_END);
     setup_write_coded(os, "`0(`%3`0) `!Sysop's real name:  `%" + c.sysop_first_name + " " +
                               c.sysop_last_name, LINE_END);
@@ -58,6 +71,25 @@ void ask_handle(SetupState& st) {
 }
 
 }  // namespace
+
+std::string path_for_screen(const std::string& path) {
+    std::string shown;
+    for (std::size_t i = 0; i < path.size();) {
+        const auto lead = static_cast<std::uint8_t>(path[i]);
+        const std::size_t need = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        char32_t cp = need == 1 ? lead : need == 2 ? lead & 0x1F : need == 3 ? lead & 0x0F : lead & 0x07;
+        bool whole = need > 0 && i + need <= path.size();
+        for (std::size_t k = 1; whole && k < need; ++k) {
+            const auto b = static_cast<std::uint8_t>(path[i + k]);
+            whole = (b & 0xC0) == 0x80;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        const int ch = whole ? platform::cp437_from_unicode(cp) : -1;
+        shown.push_back(ch >= 0x20 && ch != 0x7F ? static_cast<char>(ch) : '?');
+        i += whole ? need : 1;
+    }
+    return shown;
+}
 
 bool read_setup_config(SetupState& st) {
     if (!session::file_exists(st.os.files, CONFIG_FILE)) return false;
@@ -101,7 +133,7 @@ void config_editor(SetupState& st) {
 std::string ask_host_dir(SetupState& st, const std::string& current) {
     for (;;) {
         setup_write_coded(st.os, "`2Path to VELM files (EX C:\\Internet\\Velm\\)? `2", NO_LINE_END);
-        std::string t = setup_read_line(st.os);
+        std::string t = path_from_keys(setup_read_line(st.os));
         if (t.empty() || t.back() != DIR_SEPARATOR) t.push_back(DIR_SEPARATOR);
         if (t.size() == 1) return current;
         t = absolute_dir(st.current_dir, t);

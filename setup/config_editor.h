@@ -24,6 +24,10 @@ void config_editor(SetupState& st);
 // from st.current_dir; an empty answer gives `current` back, unchecked.
 std::string ask_host_dir(SetupState& st, const std::string& current);
 
+// A path (UTF-8, as the file system names it) as the code page 437 screen
+// can show it; "?" for a character it has no glyph for.
+std::string path_for_screen(const std::string& path);
+
 // Asks for a name: 1 real first, 2 real last, 3 the BBS's, 4 the handle
 // (where a single space clears it).
 std::string ask_name(SetupState& st, int kind);

@@ -94,6 +94,27 @@ TEST(ConfigEditor, RefusesADirectoryTooLongForTheFile) {
     }
 }
 
+// The keyboard gives letters past ASCII as code page 437 bytes; the
+// directory is named in UTF-8 on the disk, and shown as the screen draws it.
+TEST(ConfigEditor, APathWithLettersPastAsciiNamesTheDirectory) {
+    SetupFixture f;
+    f.st.current_dir = "/srv/b\xC3\xB6rse/glombery/";     // UTF-8, as the system gives it
+    f.put("/srv/Z\xC3\xBCrich/velm/VELM.EXE", "");
+    f.put("/srv/b\xC3\xB6rse/velm/VELM.EXE", "");
+    for (const auto& [typed, stored] : {std::pair<std::string, std::string>{"/srv/Z\x81rich/velm", "/srv/Z\xC3\xBCrich/velm/"},
+                                        {"../velm", "/srv/b\xC3\xB6rse/velm/"}}) {
+        SCOPED_TRACE(typed);
+        f.type("1" + typed + "\rE");
+        config_editor(f.st);
+        EXPECT_EQ(stored, f.st.config.host_dir);
+    }
+    f.type("S");
+    config_editor(f.st);
+    EXPECT_EQ(crlf({"/srv/b\xC3\xB6rse/velm/", "Unknown BBS", "Unknown", "Sysop", ""}), f.file("GLOMBERY.CFG"));
+    EXPECT_TRUE(f.shows("(1) Path to VELM:  /srv/b\x94rse/velm/\n")) << f.screen();
+    EXPECT_TRUE(f.shows("    Path to IGM:   /bbs/glombery/\n")) << f.screen();
+}
+
 TEST(ConfigEditor, ExitWithoutSaveWritesNothingButKeepsTheEdits) {
     SetupFixture f;
     f.type("2Pine Board\rE");

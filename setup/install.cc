@@ -122,13 +122,13 @@ bool ready_to_install(SetupState& st) {
     }
     const std::string& host = st.config.host_dir;
     if (!session::file_exists(st.os.files, host + HOST_PROGRAM)) {
-        refuse(st, {"`@GLOMBERY.CFG names " + host + " as VELM's directory,",
+        refuse(st, {"`@GLOMBERY.CFG names " + path_for_screen(host) + " as VELM's directory,",
                     "`@but VELM.EXE is not there: nothing was installed.",
                     "`2Choose `%C`2onfigure and give VELM's directory."});
         return false;
     }
     if (entry_present(st.os.files, host + ENTRY_FILE)) {
-        refuse(st, {"`$The Forest Glombery is already in " + host + ENTRY_FILE +
+        refuse(st, {"`$The Forest Glombery is already in " + path_for_screen(host) + ENTRY_FILE +
                         "`$: nothing was added.",
                     "`2To install it from here instead, choose `%U`2ninstall first."});
         return false;
@@ -152,7 +152,7 @@ void write_announcement(SetupState& st, const char* first_line) {
                      {first_line, formats::news_separator(NEWS_SEPARATOR_SPACES)});
         return;
     }
-    setup_write_coded(st.os, "`2" + news + " file `2not found.", LINE_END);
+    setup_write_coded(st.os, "`2" + path_for_screen(news) + " file `2not found.", LINE_END);
     setup_write_line(st.os, "Could not write Announcement that this IGM was installed.");
 }
 

@@ -99,6 +99,9 @@ TEST(InstallModule, RefusesWhatItCannotFinish) {
          "Choose Configure and give VELM's directory.\n"},
         {"the default Windows path was saved", "C:\\Internet\\Velm\\", "",
          "GLOMBERY.CFG names C:\\Internet\\Velm\\ as VELM's directory,\n"},
+        // The path as the disk names it (UTF-8), shown in the screen's glyphs.
+        {"a directory named in UTF-8", "/srv/b\xC3\xB6rse/", "",
+         "GLOMBERY.CFG names /srv/b\x94rse/ as VELM's directory,\n"},
         {"already installed", "/velm/", crlf({"A", RUN_LINE, DESCRIPTION}),
          "The Forest Glombery is already in /velm/3RDPARTY.DAT: nothing was added.\n"
          "To install it from here instead, choose Uninstall first.\n"},
