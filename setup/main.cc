@@ -49,6 +49,14 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The menus are drawn on the terminal; without one the sysop would see
+    // nothing at all, so nothing is done (the game day is not touched).
+    if (!::isatty(STDOUT_FILENO)) {
+        std::cerr << "velmsetup: the setup is drawn on a terminal (80x25 or larger), and standard "
+                     "output is not one; nothing was changed.\n";
+        return 2;
+    }
+
     platform::LinuxPlatform pc;
     setup::SetupState st(pc.os);
     st.program_dir = platform::executable_dir();
