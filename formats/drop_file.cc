@@ -1,6 +1,8 @@
 // INFO.<node>; see drop_file.h.
 #include "formats/drop_file.h"
 
+#include <string>
+
 #include "platform/runtime.h"
 
 namespace formats {

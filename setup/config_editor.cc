@@ -2,6 +2,7 @@
 #include "setup/config_editor.h"
 
 #include <cassert>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
