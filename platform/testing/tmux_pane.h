@@ -37,7 +37,16 @@ public:
     // the test's) and the process, so tests running at once never share.
     explicit TmuxPane(const std::filesystem::path& scratch)
         : socket_("glombery-" + std::to_string(::getpid()) + "-" + scratch.filename().string()) {}
-    ~TmuxPane() { tmux("kill-server"); }
+    // The server goes, and its socket with it: tmux leaves the socket file
+    // behind when its server is killed.
+    ~TmuxPane() {
+        tmux("kill-server");
+        const char* base = std::getenv("TMUX_TMPDIR");
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(base && *base ? base : "/tmp") /
+                                    ("tmux-" + std::to_string(::getuid())) / socket_,
+                                ignored);
+    }
     TmuxPane(const TmuxPane&) = delete;
     TmuxPane& operator=(const TmuxPane&) = delete;
 
