@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "formats/demo.h"
+#include "formats/file_names.h"
 #include "platform/dos_file.h"
 #include "platform/runtime.h"
 #include "session/lock_file.h"
@@ -20,7 +21,7 @@ bool same_name(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string players_path(const Installation& inst) { return inst.host_dir + "PLAYER.DAT"; }
+std::string players_path(const Installation& inst) { return inst.host_dir + formats::PLAYER_FILE; }
 
 std::optional<std::uint16_t> find_in(platform::Files& files, const Installation& inst,
                                      std::string_view name) {

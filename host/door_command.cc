@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "formats/file_names.h"
 #include "host/characters.h"
 #include "host/door32.h"
 #include "host/play.h"
@@ -144,7 +145,7 @@ int run_door(const Installation& inst, const std::string& drop_path,
             if (!found) platform::run_error(platform::DOS_ACCESS_DENIED);
             record = *found;
             player = formats::decode_player(platform::read_record(
-                files, inst.host_dir + "PLAYER.DAT", formats::PLAYER_RECORD_SIZE, record));
+                files, inst.host_dir + formats::PLAYER_FILE, formats::PLAYER_RECORD_SIZE, record));
             write_node_files(files, inst, d, record, player);
         }).code;
     }();

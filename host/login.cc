@@ -5,6 +5,7 @@
 
 #include "host/characters.h"
 #include "host/passwords.h"
+#include "formats/file_names.h"
 #include "formats/player_record.h"
 #include "platform/dos_file.h"
 #include "platform/text.h"
@@ -70,7 +71,7 @@ std::string ask_terminal(Login& l) {
 }
 
 std::string player_name(LoginWorld& w, std::uint16_t record) {
-    return formats::decode_player(platform::read_record(w.files, w.inst.host_dir + "PLAYER.DAT",
+    return formats::decode_player(platform::read_record(w.files, w.inst.host_dir + formats::PLAYER_FILE,
                                                        formats::PLAYER_RECORD_SIZE, record))
         .name;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <future>
 
+#include "formats/module_config.h"
 #include "host/sysop_text.h"
 #include "platform/dos_file.h"
 #include "platform/linux_clock.h"
@@ -43,10 +44,9 @@ std::string wall_time(platform::Clock& clock) {
 
 std::string bbs_name_of(platform::Files& files, const Installation& inst) {
     std::string text;
-    if (files.read_all(inst.module_dir + "GLOMBERY.CFG", text) == platform::DOS_OK) {
+    if (files.read_all(inst.module_dir + formats::CONFIG_FILE, text) == platform::DOS_OK) {
         platform::TextReader r{text, 0};
-        r.read_line();
-        std::string name = r.read_line(60);
+        const std::string name = formats::read_module_config(r).bbs_name.substr(0, 60);
         if (!name.empty()) return visible(name);
     }
     return "velmhost";

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/file_names.h"
+#include "formats/module_config.h"
 #include "formats/testing/make_player.h"
 #include "module/door.h"
 #include "module/format.h"
@@ -47,10 +49,10 @@ struct GameFixture {
         s.config.bbs_name = "The Mossy Stump";
         s.config.sysop_first_name = "Old";
         s.config.sysop_last_name = "Oak";
-        s.config_path = s.program_dir + "GLOMBERY.CFG";
+        s.config_path = s.program_dir + formats::CONFIG_FILE;
         s.drop_path = s.config.host_dir + "INFO.1";
-        s.player_path = s.config.host_dir + "PLAYER.DAT";
-        s.daily_path = s.program_dir + "BERY2.DAT";
+        s.player_path = s.config.host_dir + formats::PLAYER_FILE;
+        s.daily_path = s.program_dir + formats::DAILY_FILE;
         s.drop.player_record_number = 0;
         s.drop.line3_text = "3";
         s.drop.line6_text = "0";
@@ -122,7 +124,7 @@ struct GameFixture {
     void put_day(const std::vector<DailyRecord>& callers) {
         std::string day;
         for (const DailyRecord& c : callers) day += encode_daily(c);
-        pc.files.put(std::string(PROGRAM_DIR) + "GB2TIME.DAT", encode_time({2026, 12, 12}));
+        pc.files.put(std::string(PROGRAM_DIR) + formats::TIME_FILE, encode_time({2026, 12, 12}));
         pc.files.put(door.ses.daily_path, day);
     }
 
