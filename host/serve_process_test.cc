@@ -99,6 +99,8 @@ TEST(Serve, TelnetCallerWhoHangsUpChangesNothing) {
     Telnet caller;
     ASSERT_TRUE(caller.connect(demo.port)) << demo.logged();
     enter_forest(caller, "Bram", "bramble");
+    // The greeting names the BBS as GLOMBERY.CFG has it.
+    EXPECT_NE(std::string::npos, caller.received.find("The Demo Realm BBS, node 1.\r\n"));
     const std::string drop = read_file(inst.host_dir + "INFO.1");
 
     platform::close_fd(caller.fd);
