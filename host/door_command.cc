@@ -23,6 +23,7 @@ namespace host {
 namespace {
 
 constexpr std::int32_t DEFAULT_SPEED = 38400;
+constexpr std::int64_t DIRECT_EXIT_POLL_MS = 200;   // looking for the door's end
 
 struct Who {
     std::string first, last;
@@ -108,6 +109,36 @@ CallEnd relay_call(const Installation& inst, const Door32Info& d, Charset charse
     return r.end;
 }
 
+// The door has the line itself: velmhost waits for it to end. A hang-up
+// or a stop that the BBS sends velmhost alone is passed on to the door as
+// the relay passes a lost carrier on (SIGHUP, then SIGTERM and SIGKILL if
+// it lingers), so the door never plays on for a caller the BBS has let go.
+int wait_for_door(int pid, CallEnd& end) {
+    platform::LinuxClock clock;
+    const RelayLimits lim;
+    Relay r;                    // no caller of its own: only the door's end
+    r.owns_caller = false;
+    r.door_pid = pid;
+    while (!r.door_ended()) {
+        std::vector<platform::PollItem> items{{platform::signals_wake_fd(), true}};
+        const std::int64_t now = clock.monotonic_ms();
+        // Until a stop is on its way, the door's end is looked for now and
+        // then; after, as often as the relay looks.
+        const std::int64_t at =
+            r.hangup_ms < 0 ? now + DIRECT_EXIT_POLL_MS : relay_deadline(r, lim, now);
+        platform::poll_items(items, static_cast<int>(at > now ? at - now : 0));
+        const std::int64_t then = clock.monotonic_ms();
+        if (items[0].readable) {
+            const platform::SignalEvents ev = platform::signals_take(true);
+            if (ev.hangup) relay_hang_up(r, CallEnd::CALLER_HUNG_UP, then);
+            else if (ev.end) relay_hang_up(r, CallEnd::HOST_STOPPED, then);
+        }
+        relay_tick(r, lim, then);
+    }
+    if (r.end != CallEnd::NONE) end = r.end;
+    return r.door_status;
+}
+
 }  // namespace
 
 int run_door(const Installation& inst, const std::string& drop_path,
@@ -159,15 +190,13 @@ int run_door(const Installation& inst, const std::string& drop_path,
     const bool direct = d.comm_type == 0 || (d.comm_type == 1 && charset == Charset::CP437);
     if (direct) {
         // The door has the line itself. A hang-up (SIGHUP) or the BBS's stop
-        // (SIGTERM) reaches the door as well, and ends it; velmhost outlives
-        // them, so the call is still settled and logged.
+        // (SIGTERM) ends the door, whether it reached the door too or
+        // velmhost alone; velmhost outlives them, so the call is still
+        // settled and logged.
         platform::signals_install();
         const int pid = platform::spawn_program(inst.module_dir + "glombery",
                                                 {std::to_string(d.node)}, inst.module_dir);
-        status = pid < 0 ? -1 : platform::wait_program(pid);
-        const platform::SignalEvents ev = platform::signals_take(true);
-        if (ev.hangup) end = CallEnd::CALLER_HUNG_UP;
-        else if (ev.end) end = CallEnd::HOST_STOPPED;
+        status = pid < 0 ? -1 : wait_for_door(pid, end);
     } else {
         end = relay_call(inst, d, charset, status);
     }

@@ -140,6 +140,40 @@ TEST(DoorCommand, AHangUpOfTheDoorsOwnLineIsLogged) {
         << log;
 }
 
+// BBS software often signals the door's process alone, not its group:
+// velmhost passes the hang-up or the stop on to the door it started, waits
+// for it and logs the call, instead of waiting on a door that plays on.
+TEST(DoorCommand, AStopSentToVelmhostAloneEndsTheDoor) {
+    const struct { int signal; const char* logged; } cases[] = {
+        {SIGHUP, "node 7 Night Owl (new): hung up, the door ended with status 0"},
+        {SIGTERM, "node 7 Night Owl: ended by the host's stop, the door ended with status 0"},
+    };
+    DoorRig rig;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        // The door itself on the line: a code page 437 caller on standard
+        // input and output.
+        rig.write_drop(1, 0, 1);
+        int pair[2];
+        ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair));
+        const int pid = rig.start(pair[1], pair[1]);
+        Reaper reaper{pid};
+        ::close(pair[1]);
+        std::string got;
+        ASSERT_TRUE(read_until(pair[0], got, "HOW LONG CAN YOU HOLD IT")) << got;
+        const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+        std::istringstream children(read_file(task + "/children"));
+        int door = 0;
+        ASSERT_TRUE(children >> door);
+        ::kill(pid, c.signal);
+        EXPECT_EQ(0, exit_status(pid));
+        EXPECT_NE(0, ::kill(door, 0)) << "the door plays on";
+        ::close(pair[0]);
+        const std::string log = read_file(rig.dir + "/velmhost.log");
+        EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
+    }
+}
+
 TEST(DoorCommand, TheBbssTelnetSocketWithCodePage437) {
     DoorRig rig;
     int pair[2];
