@@ -82,4 +82,6 @@ std::optional<std::uint16_t> add_character(platform::Files& files, platform::Clo
     return out;
 }
 
+std::string in_play_lock_path(const Installation& inst) { return inst.host_dir + "INPLAY.LCK"; }
+
 }  // namespace host

@@ -37,4 +37,10 @@ std::optional<std::uint16_t> add_character(platform::Files& files, platform::Clo
                                            const Installation& inst,
                                            const formats::PlayerRecord& p);
 
+// A character in play: velmhost serve and velmhost door each hold the byte
+// of its record in this file (platform/linux_held_lock.h) from before the
+// door starts until it has ended, so that no character is played on two
+// nodes at once, whichever of them started it.
+std::string in_play_lock_path(const Installation& inst);
+
 }  // namespace host

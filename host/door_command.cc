@@ -12,6 +12,7 @@
 #include "platform/dos_file.h"
 #include "platform/linux_clock.h"
 #include "platform/linux_files.h"
+#include "platform/linux_held_lock.h"
 #include "platform/linux_io.h"
 #include "platform/linux_process.h"
 #include "platform/linux_signals.h"
@@ -165,7 +166,11 @@ int run_door(const Installation& inst, const std::string& drop_path,
     std::uint16_t record = 0;
     formats::PlayerRecord player;
     bool made = false;
-    const std::uint16_t error = [&]() -> std::uint16_t {
+    const auto file_error = [&](std::uint16_t error) {
+        return refuse(inst.host_dir + ": file error " + std::to_string(error) + " preparing node " +
+                      std::to_string(d.node));
+    };
+    const std::uint16_t find_error = [&]() -> std::uint16_t {
         platform::Runtime rt;
         return platform::run_program(rt, [&] {
             std::optional<std::uint16_t> found = find_character(files, inst, d.alias);
@@ -177,11 +182,35 @@ int run_door(const Installation& inst, const std::string& drop_path,
             record = *found;
             player = formats::decode_player(platform::read_record(
                 files, inst.host_dir + formats::PLAYER_FILE, formats::PLAYER_RECORD_SIZE, record));
-            write_node_files(files, inst, d, record, player);
         }).code;
     }();
-    if (error) return refuse(inst.host_dir + ": file error " + std::to_string(error) +
-                             " preparing node " + std::to_string(d.node));
+    if (find_error) return file_error(find_error);
+
+    // The character is this node's until its door has ended: the same BBS
+    // user on two nodes, or on velmhost serve, would have two doors write
+    // the one record.
+    int in_play = -1;
+    std::string lock_error;
+    const platform::HoldResult held =
+        platform::hold_lock(in_play_lock_path(inst), record, in_play, lock_error);
+    if (held == platform::HoldResult::FAILED) return refuse(lock_error);
+    if (held == platform::HoldResult::BUSY) {
+        const int line = d.comm_type == 2 ? d.handle : 1;
+        platform::write_all_fd(
+            line, "\r\n" + visible(player.name) + " is playing on another node just now.\r\n");
+        return refuse(drop_path + ":7: " + player.name + " is playing on another node just now");
+    }
+    struct Release {
+        int fd;
+        ~Release() { platform::release_held_lock(fd); }
+    } release{in_play};
+
+    const std::uint16_t node_error = [&]() -> std::uint16_t {
+        platform::Runtime rt;
+        return platform::run_program(rt, [&] { write_node_files(files, inst, d, record, player); })
+            .code;
+    }();
+    if (node_error) return file_error(node_error);
 
     const Charset charset = forced ? *forced : charset_for_emulation(d.emulation);
     const std::int64_t start = clock.monotonic_ms();

@@ -14,6 +14,7 @@
 #include "host/characters.h"
 #include "host/demo.h"
 #include "platform/linux_files.h"
+#include "platform/linux_held_lock.h"
 #include "platform/linux_io.h"
 #include "platform/linux_process.h"
 #include "platform/linux_tcp.h"
@@ -172,6 +173,41 @@ TEST(DoorCommand, AStopSentToVelmhostAloneEndsTheDoor) {
         const std::string log = read_file(rig.dir + "/velmhost.log");
         EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
     }
+}
+
+// The same BBS user on a second node while the first still plays: the
+// second is refused (the caller told, the sysop given the file and line)
+// and nothing is written for its node; the character is free again once
+// the first door has ended.
+TEST(DoorCommand, ACharacterInPlayOnAnotherNodeIsRefused) {
+    DoorRig rig;
+    rig.write_drop(1, 0, 1, "Bram", 7);
+    int pair[2];
+    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair));
+    const int pid = rig.start(pair[1], pair[1]);
+    Reaper reaper{pid};
+    ::close(pair[1]);
+    std::string got;
+    ASSERT_TRUE(read_until(pair[0], got, "HOW LONG CAN YOU HOLD IT")) << got;
+
+    rig.write_drop(1, 0, 1, "bram", 8);
+    const std::string out = platform::testing::run_output(
+        platform::testing::shell_quoted(rig.velmhost) + " door " +
+        platform::testing::shell_quoted(rig.dir) + " " + platform::testing::shell_quoted(rig.drop) +
+        " 2>&1 </dev/null; echo \"exit $?\"");
+    EXPECT_NE(std::string::npos, out.find("\r\nBram is playing on another node just now.\r\n")) << out;
+    EXPECT_NE(std::string::npos, out.find(rig.drop + ":7: Bram is playing on another node just now"))
+        << out;
+    EXPECT_NE(std::string::npos, out.find("exit 1")) << out;
+    EXPECT_FALSE(std::filesystem::exists(rig.inst.host_dir + "INFO.8"));
+
+    ::close(pair[0]);                                               // the first hangs up
+    EXPECT_EQ(0, exit_status(pid));
+    int fd = -1;
+    std::string error;
+    EXPECT_EQ(platform::HoldResult::HELD,
+              platform::hold_lock(rig.inst.host_dir + "INPLAY.LCK", 0, fd, error)) << error;
+    platform::release_held_lock(fd);
 }
 
 TEST(DoorCommand, TheBbssTelnetSocketWithCodePage437) {

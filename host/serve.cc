@@ -6,10 +6,12 @@
 #include <future>
 
 #include "formats/module_config.h"
+#include "host/characters.h"
 #include "host/sysop_text.h"
 #include "platform/dos_file.h"
 #include "platform/linux_clock.h"
 #include "platform/linux_files.h"
+#include "platform/linux_held_lock.h"
 #include "platform/linux_io.h"
 #include "platform/linux_signals.h"
 #include "platform/linux_tcp.h"
@@ -61,6 +63,36 @@ int free_node(const Server& s) {
 bool record_in_play(const Server& s, const Call& self, std::uint16_t record) {
     for (const Call& c : s.calls)
         if (&c != &self && c.playing && !c.relay.door_ended() && c.record == record) return true;
+    // On a node of another host, such as velmhost door under a BBS.
+    int fd = -1;
+    std::string error;
+    const platform::HoldResult held =
+        platform::hold_lock(in_play_lock_path(s.inst), record, fd, error);
+    platform::release_held_lock(fd);
+    return held == platform::HoldResult::BUSY;
+}
+
+void release_character(Call& c) {
+    platform::release_held_lock(c.character_lock);
+    c.character_lock = -1;
+}
+
+// The caller's character is kept for this call until its door has ended;
+// false, the caller told why, when that cannot be.
+bool hold_character(Server& s, Call& c) {
+    std::string error;
+    const platform::HoldResult held =
+        platform::hold_lock(in_play_lock_path(s.inst), c.record, c.character_lock, error);
+    if (held == platform::HoldResult::HELD) return true;
+    if (held == platform::HoldResult::BUSY) {
+        relay_say(c.relay, "\r\n" + c.login.name + " is playing on another node just now.  Goodbye.\r\n");
+    } else {
+        s.log << wall_time(s.clock) << " node " << c.node << ": " << visible(c.login.name)
+              << " cannot be held in play: " << error << std::endl;
+        relay_say(c.relay, "\r\nThe BBS has trouble with its files; please call again later.\r\n");
+    }
+    c.relay.close_when_sent = true;
+    c.relay.end = CallEnd::LOGIN;
     return false;
 }
 
@@ -101,6 +133,9 @@ void take_call(Server& s, int fd) {
 void start_door(Server& s, Call& c) {
     c.record = c.login.record;
     c.relay.translator.charset = c.login.charset;
+    // Two callers may both have passed the name's check before either
+    // started; the lock decides.
+    if (!hold_character(s, c)) return;
     const std::uint16_t err = guarded([&] {
         prepare_node(s.files, s.inst, c.node, c.record, REMOTE_SPEED, REMOTE_MINUTES);
     });
@@ -109,6 +144,7 @@ void start_door(Server& s, Call& c) {
     platform::ChildLink door;
     if (err == 0) door = platform::spawn_linked(program, {std::to_string(c.node)}, s.inst.module_dir);
     if (door.pid < 0) {
+        release_character(c);
         s.log << wall_time(s.clock) << " node " << c.node << ": the door would not start ("
               << (err ? "file error " + std::to_string(err) : program) << ")" << std::endl;
         relay_say(c.relay, "\r\nThe door would not start; the sysop has been told.\r\n");
@@ -188,6 +224,7 @@ void settle_after_call(Server& s, Call& c) {
             guarded([&] { settle_after_door(s.files, s.inst, c.node, c.record); }))
         s.log << wall_time(s.clock) << " node " << c.node << ": file error " << err
               << " taking the fairy back into PLAYER.DAT" << std::endl;
+    release_character(c);
     const bool never_ran = c.relay.door_status == DOOR_NOT_RUN;
     if (never_ran)
         s.log << wall_time(s.clock) << " node " << c.node << ": the door would not start ("
@@ -295,6 +332,7 @@ void serve_step(Server& s, int max_wait_ms) {
             continue;
         }
         log_call(s, *it);
+        release_character(*it);
         s.busy[static_cast<std::size_t>(it->node)] = false;
         it = s.calls.erase(it);
     }

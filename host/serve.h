@@ -52,6 +52,7 @@ struct Call {
     std::int64_t door_started_ms = 0;
     std::string connected_at;               // wall time, for the log
     bool door_settled = false;
+    int character_lock = -1;                // holds the character in play (characters.h)
     std::future<std::string> work;          // the login's password hash, running
 };
 

@@ -8,7 +8,9 @@
 
 #include <fstream>
 
+#include "host/characters.h"
 #include "host/passwords.h"
+#include "platform/linux_held_lock.h"
 #include "host/testing/serve_rig.h"
 
 namespace host {
@@ -52,6 +54,50 @@ TEST(ServeCalls, EachCallerGetsANodeUntilAllAreBusy) {
         << rig.log.str();
     TelnetClient& d = rig.call("xterm");
     EXPECT_TRUE(rig.run_until([&] { return d.shows("node 1."); }));
+}
+
+// A character is played on one node at a time: not while another host
+// (velmhost door under a BBS) holds it in play, and of two callers who both
+// got past the name's check, only the first to start the door plays.
+TEST(ServeCalls, ACharacterIsPlayedOnOneNodeAtATime) {
+    ServeRig rig;
+    rig.server.opt.door_program = script_door(rig, "exec cat");
+    TelnetClient& owner = rig.call("xterm");
+    ASSERT_TRUE(rig.log_in(owner, "Bram", "bramble", false));
+    owner.hang_up();
+    ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.empty(); }));
+    const std::string lock = in_play_lock_path(rig.inst);
+    const auto free_to_hold = [&] {
+        int fd = -1;
+        std::string error;
+        const bool held = platform::hold_lock(lock, 0, fd, error) == platform::HoldResult::HELD;
+        platform::release_held_lock(fd);
+        return held;
+    };
+
+    int elsewhere = -1;
+    std::string error;
+    ASSERT_EQ(platform::HoldResult::HELD, platform::hold_lock(lock, 0, elsewhere, error)) << error;
+    TelnetClient& a = rig.call("xterm");
+    ASSERT_TRUE(rig.run_until([&] { return a.shows("What is your name?"); }));
+    a.type("bram\r");
+    ASSERT_TRUE(rig.run_until([&] { return a.shows("Bram is playing on another node just now."); }))
+        << a.data;
+    platform::release_held_lock(elsewhere);
+
+    TelnetClient& b = rig.call("xterm");
+    TelnetClient& c = rig.call("xterm");
+    ASSERT_TRUE(rig.log_in(b, "Bram", "bramble", false));
+    ASSERT_TRUE(rig.log_in(c, "Bram", "bramble", false));
+    b.type("\r");
+    ASSERT_TRUE(rig.run_until([&] { return !free_to_hold(); }));
+    c.type("\r");
+    ASSERT_TRUE(rig.run_until([&] { return c.closed; })) << c.data;
+    EXPECT_TRUE(c.shows("Bram is playing on another node just now.  Goodbye.")) << c.data;
+    EXPECT_FALSE(b.closed);
+    // Given back once the door has ended.
+    b.hang_up();
+    EXPECT_TRUE(rig.run_until(free_to_hold));
 }
 
 TEST(ServeCalls, ThreeWrongPasswordsHangUpAndNoPasswordIsStoredInTheClear) {
