@@ -142,9 +142,17 @@ std::string settle_character(Login& l, LoginWorld& w) {
     return {};
 }
 
+// A character is claimed once: two callers who both found it without a
+// password and chose one at the same time do not both get it, the later
+// one's password replacing the first's.
 std::string keep_password(Login& l, LoginWorld& w, const std::string& hash) {
     std::string error;
-    if (hash.empty() || !store_password(w.files, w.clock, password_path(w.inst), l.record, hash, error))
+    bool taken = false;
+    if (!hash.empty() &&
+        !store_password(w.files, w.clock, password_path(w.inst), l.record, hash, error, &taken) &&
+        taken)
+        return give_up(l, "Someone else claimed " + l.name + " just now.");
+    if (hash.empty() || !error.empty())
         return give_up(l, "The password could not be kept; please tell the sysop.");
     return "\r\nWelcome, " + l.name + "!\r\n" + ask_terminal(l);
 }

@@ -119,6 +119,25 @@ TEST(Login, ACharacterWithoutPasswordIsClaimedByChoosingOneTwice) {
     EXPECT_TRUE(password_matches(read_passwords(f.files, password_path(f.inst)).at(0), "bramble"));
 }
 
+// Two callers find the same character without a password and choose one
+// at the same time: the first to finish claims it, the other is refused
+// and the first's password stands.
+TEST(Login, ACharacterIsClaimedOnceWhenTwoClaimItAtOnce) {
+    LoginFixture f;
+    Login second;
+    login_start(second, f.world);
+    f.type("Bram\rbramble\r");
+    login_input(second, f.world, "bram\rthorns\r");
+    EXPECT_EQ(Step::PASSWORD_AGAIN, second.step);
+    f.type("bramble\r");
+    EXPECT_EQ(Step::TERMINAL, f.login.step);
+    const std::string answer = login_input(second, f.world, "thorns\r");
+    EXPECT_NE(std::string::npos, answer.find("Someone else claimed Bram just now.  Goodbye."))
+        << answer;
+    EXPECT_EQ(Step::HANG_UP, second.step);
+    EXPECT_TRUE(password_matches(read_passwords(f.files, password_path(f.inst)).at(0), "bramble"));
+}
+
 TEST(Login, RefusesBadNamesAndACharacterPlayingElsewhere) {
     LoginFixture f;
     f.busy_record = 1;

@@ -63,13 +63,21 @@ std::map<std::uint16_t, std::string> read_passwords(platform::Files& files, cons
 }
 
 bool store_password(platform::Files& files, platform::Clock& clock, const std::string& path,
-                    std::uint16_t record, const std::string& hash, std::string& error) {
+                    std::uint16_t record, const std::string& hash, std::string& error,
+                    bool* taken) {
     session::lock_file(files, clock, path);
     std::map<std::uint16_t, std::string> all;
     if (const std::uint16_t e = load_passwords(files, path, all)) {
         session::unlock_file(files, path);
         error = path + ": cannot be read (error " + std::to_string(e) + ")";
         return false;
+    }
+    if (taken) {
+        *taken = all.count(record) != 0;
+        if (*taken) {
+            session::unlock_file(files, path);
+            return false;
+        }
     }
     all[record] = hash;
     std::string text;

@@ -38,8 +38,10 @@ bool password_matches(const std::string& hash, std::string_view password);
 std::map<std::uint16_t, std::string> read_passwords(platform::Files& files, const std::string& path);
 // Sets (or replaces) the hash of one record under the file's lock. False,
 // with the reason, when the file could not be read or written; it is
-// unchanged then.
+// unchanged then. With `taken`, a record that has a hash already keeps it:
+// false, and *taken set (someone else claimed the character meanwhile).
 bool store_password(platform::Files& files, platform::Clock& clock, const std::string& path,
-                    std::uint16_t record, const std::string& hash, std::string& error);
+                    std::uint16_t record, const std::string& hash, std::string& error,
+                    bool* taken = nullptr);
 
 }  // namespace host
