@@ -60,7 +60,7 @@ std::string ask_terminal(Login& l) {
     std::string out = "\r\n";
     if (l.cols > 0 && l.rows > 0 && (l.cols < 80 || l.rows < 25))
         out += "Your window is " + std::to_string(l.cols) + "x" + std::to_string(l.rows) +
-               "; the game draws 80x25.  Make it larger for the whole picture.\r\n";
+               "; the game draws 80x25.\r\nMake it larger for the whole picture.\r\n";
     out += "Your terminal" +
            (l.terminal_type.empty() ? std::string(" did not say its type")
                                     : " is " + l.terminal_type) +
@@ -94,7 +94,8 @@ std::string take_name(Login& l, LoginWorld& w, const std::string& typed) {
         }
         if (read_passwords(w.files, password_path(w.inst)).count(l.record) == 0) {
             l.step = Step::CHOOSE_PASSWORD;
-            return "\r\n" + l.name + " has no password yet; choose one to make the character yours.\r\n"
+            return "\r\n" + l.name + " has no password yet.\r\n"
+                   "Choose one to make the character yours.\r\n"
                    "Password (4 to 64 characters): ";
         }
         l.step = Step::PASSWORD;

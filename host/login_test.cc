@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "host/characters.h"
@@ -167,6 +168,36 @@ TEST(Login, TellsASmallWindowAndLetsTheCallerSwitchTheCharacterSet) {
     EXPECT_EQ("Gorm", g.login.name);
     EXPECT_EQ(Step::DONE, g.login.step);
     EXPECT_EQ("SQ", g.login.leftover);
+}
+
+// The host's own lines fit the 80 columns of today's usual window (80x24),
+// with the longest name a character can have.
+TEST(Login, EveryLineFitsEightyColumns) {
+    const auto widest = [](const std::string& shown) {
+        std::size_t most = 0, at = 0;
+        while (at <= shown.size()) {
+            std::size_t end = shown.find("\r\n", at);
+            if (end == std::string::npos) end = shown.size();
+            most = std::max(most, end - at);
+            at = end + 2;
+        }
+        return most;
+    };
+    LoginFixture f;
+    f.login.terminal_type = "XTERM-256COLOR";
+    f.login.cols = 80;
+    f.login.rows = 24;
+    f.type("Sir Twentyletter Xyz\ry");
+    f.type("pass1\rpass1\rm");
+    EXPECT_EQ(Step::TERMINAL, f.login.step) << f.shown;
+    EXPECT_LT(widest(f.shown), 80u) << f.shown;
+
+    LoginFixture g;      // a demo character with the longest name there
+    g.login.cols = 132;
+    g.login.rows = 24;
+    g.type("Tobin Ironfoot\rpass1\rpass1\r");
+    EXPECT_EQ(Step::TERMINAL, g.login.step) << g.shown;
+    EXPECT_LT(widest(g.shown), 80u) << g.shown;
 }
 
 // What the caller sees is what is typed: on a UTF-8 terminal a letter is
