@@ -56,9 +56,9 @@ void write_node_files(platform::Files& files, const Installation& inst, const Do
     }
 }
 
-void append_log(const Installation& inst, const std::string& line) {
+void append_log(const Installation& inst, platform::Clock& clock, const std::string& line) {
     std::ofstream out(inst.root + "velmhost.log", std::ios::app);
-    out << line << "\n";
+    out << log_time(clock) << " " << line << "\n";
 }
 
 // The caller relayed to the door until both are done with.
@@ -148,12 +148,17 @@ int run_door(const Installation& inst, const std::string& drop_path,
     platform::LinuxClock clock;
     const auto refuse = [&](const std::string& why) {
         err << "velmhost door: " << visible(why) << "\n";
-        append_log(inst, "door: " + visible(why));
+        append_log(inst, clock, "door: " + visible(why));
         return 1;
     };
     std::string text;
-    if (files.read_all(drop_path, text) != platform::DOS_OK)
-        return refuse(drop_path + ": cannot read the drop file");
+    if (const std::uint16_t e = files.read_all(drop_path, text); e != platform::DOS_OK)
+        return refuse(drop_path + ": cannot read the drop file (" +
+                      (e == platform::DOS_FILE_NOT_FOUND || e == platform::DOS_PATH_NOT_FOUND
+                           ? std::string("there is no such file")
+                       : e == platform::DOS_ACCESS_DENIED ? std::string("access denied")
+                                                          : "file error " + std::to_string(e)) +
+                      ")");
     Door32Info d;
     std::string why;
     if (!parse_door32(text, drop_path, d, why)) return refuse(why);
@@ -233,7 +238,7 @@ int run_door(const Installation& inst, const std::string& drop_path,
         return refuse("cannot start " + inst.module_dir + "glombery");
     platform::Runtime rt;
     platform::run_program(rt, [&] { settle_after_door(files, inst, d.node, record); });
-    append_log(inst, "door: node " + std::to_string(d.node) + " " + visible(player.name) +
+    append_log(inst, clock, "door: node " + std::to_string(d.node) + " " + visible(player.name) +
                          (made ? " (new)" : "") + ": " + call_end_text(end) +
                          ", the door ended with status " + std::to_string(status) + ", " +
                          std::to_string((clock.monotonic_ms() - start + 30000) / 60000) + " min");

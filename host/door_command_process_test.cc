@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <csignal>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "host/characters.h"
@@ -311,7 +312,15 @@ TEST(DoorCommand, AFaultyDropFileChangesNothing) {
     const std::string missing = platform::testing::run_output(
         platform::testing::shell_quoted(rig.velmhost) + " door " + platform::testing::shell_quoted(rig.dir) +
         " /nonexistent/door32.sys 2>&1; echo \"exit $?\"");
-    EXPECT_NE(std::string::npos, missing.find("cannot read the drop file")) << missing;
+    EXPECT_NE(std::string::npos, missing.find("cannot read the drop file (there is no such file)"))
+        << missing;
+    // Each refusal in the log says when it was.
+    std::istringstream log(read_file(rig.dir + "/velmhost.log"));
+    int lines = 0;
+    for (std::string line; std::getline(log, line); ++lines)
+        EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d door: .+)")))
+            << line;
+    EXPECT_EQ(5, lines);
     EXPECT_EQ(players, read_file(rig.inst.host_dir + "PLAYER.DAT"));
     EXPECT_FALSE(std::filesystem::exists(rig.inst.host_dir + "INFO.2"));
 }

@@ -35,14 +35,7 @@ std::uint16_t guarded(F&& f) {
     return end.runtime_error ? end.code : 0;
 }
 
-std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
-
-std::string wall_time(platform::Clock& clock) {
-    const platform::DosDate d = clock.today();
-    const platform::DosTime t = clock.time_of_day();
-    return std::to_string(d.year) + "-" + two(d.month) + "-" + two(d.day) + " " + two(t.hour) +
-           ":" + two(t.minute) + ":" + two(t.second);
-}
+std::string wall_time(platform::Clock& clock) { return log_time(clock); }
 
 std::string bbs_name_of(platform::Files& files, const Installation& inst) {
     std::string text;

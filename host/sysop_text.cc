@@ -24,4 +24,12 @@ std::string visible(std::string_view text) {
     return out;
 }
 
+std::string log_time(platform::Clock& clock) {
+    const auto two = [](int n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    const platform::DosDate d = clock.today();
+    const platform::DosTime t = clock.time_of_day();
+    return std::to_string(d.year) + "-" + two(d.month) + "-" + two(d.day) + " " + two(t.hour) +
+           ":" + two(t.minute) + ":" + two(t.second);
+}
+
 }  // namespace host

@@ -8,8 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
+
 namespace host {
 
 std::string visible(std::string_view text);
+
+// The clock's date and time as the host's logs start each line with
+// ("2026-05-04 21:07:09").
+std::string log_time(platform::Clock& clock);
 
 }  // namespace host
