@@ -97,9 +97,13 @@ LoginWorld world_for(Server& s, Call& c) {
 void take_call(Server& s, int fd) {
     const int node = free_node(s);
     if (node == 0) {
-        platform::io_write(fd, "\r\nAll " + std::to_string(s.opt.nodes) +
-                                   " lines are busy; please call again later.\r\n");
+        platform::io_write(fd, s.opt.nodes == 1
+                                   ? std::string("\r\nThe line is busy; please call again later.\r\n")
+                                   : "\r\nAll " + std::to_string(s.opt.nodes) +
+                                         " lines are busy; please call again later.\r\n");
         platform::close_fd(fd);
+        s.log << wall_time(s.clock) << " a call turned away: all " << s.opt.nodes
+              << (s.opt.nodes == 1 ? " node is" : " nodes are") << " busy" << std::endl;
         return;
     }
     s.busy[static_cast<std::size_t>(node)] = true;

@@ -41,6 +41,8 @@ TEST(ServeCalls, EachCallerGetsANodeUntilAllAreBusy) {
     TelnetClient& c = rig.call("xterm");
     ASSERT_TRUE(rig.run_until([&] { return c.closed; }));
     EXPECT_TRUE(c.shows("All 2 lines are busy; please call again later."));
+    EXPECT_NE(std::string::npos, rig.log.str().find(" a call turned away: all 2 nodes are busy"))
+        << rig.log.str();
     ASSERT_TRUE(rig.log_in(a, "Bram", "bramble"));
     ASSERT_TRUE(rig.run_until([&] { return b.shows("node 2."); }));
     // The same character cannot enter twice.
