@@ -88,7 +88,10 @@ std::string take_name(Login& l, LoginWorld& w, const std::string& typed) {
         l.record = *found;
         l.name = player_name(w, *found);
         if (w.playing_elsewhere && w.playing_elsewhere(l.record)) {
+            // Not this caller's character: the sysop's log does not name it.
             const std::string busy = l.name + " is playing on another node just now.";
+            l.name.clear();
+            l.known = false;
             if (++l.name_tries >= LOGIN_TRIES) return give_up(l, busy);
             return "\r\n" + busy + ask_name(l);
         }
@@ -190,7 +193,10 @@ std::string take_key(Login& l, LoginWorld& w, char key) {
             l.step = Step::CHOOSE_PASSWORD;
             return "Y\r\nPassword (4 to 64 characters): ";
         }
-        if (k == 'N' || k == CR) return "N" + ask_name(l);
+        if (k == 'N' || k == CR) {
+            l.name.clear();
+            return "N" + ask_name(l);
+        }
         return {};
     case Step::SEX:
         if (k != 'M' && k != 'F') return {};

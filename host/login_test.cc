@@ -143,6 +143,7 @@ TEST(Login, RefusesBadNamesAndACharacterPlayingElsewhere) {
     LoginFixture f;
     f.busy_record = 1;
     EXPECT_NE(std::string::npos, f.type("Wren the Swift\r").find("is playing on another node"));
+    EXPECT_EQ("", f.login.name);                      // not this caller's, nor logged as such
     EXPECT_NE(std::string::npos, f.type("\x1b]0;x\x07Z`1\r").find("Letters, digits"));
     EXPECT_EQ(Step::NAME, f.login.step);
     EXPECT_NE(std::string::npos, f.type("A name far too long for the file\r").find("Goodbye."));

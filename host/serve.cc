@@ -238,6 +238,7 @@ void log_call(Server& s, const Call& c) {
     const std::int64_t ms = s.clock.monotonic_ms() - c.connected_ms;
     std::string how = call_end_text(c.relay.end);
     if (c.playing) how += ", the door ended with status " + std::to_string(c.relay.door_status);
+    else if (c.relay.end != CallEnd::LOGIN) how += " at the login";
     const std::string who = c.login.name.empty() ? "(no name)" : visible(c.login.name);
     s.log << c.connected_at << " node " << c.node << " " << who << ": " << how << ", "
           << (ms + 30000) / 60000 << " min" << std::endl;

@@ -100,6 +100,12 @@ TEST(ServeCalls, ACharacterIsPlayedOnOneNodeAtATime) {
     // Given back once the door has ended.
     b.hang_up();
     EXPECT_TRUE(rig.run_until(free_to_hold));
+    // The caller who was turned away from Bram is not logged as Bram.
+    a.hang_up();
+    ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.empty(); }));
+    const std::string log = rig.log.str();
+    EXPECT_NE(std::string::npos, log.find(" (no name): hung up at the login, 0 min")) << log;
+    EXPECT_NE(std::string::npos, log.find(" Bram: ended at the login, 0 min")) << log;
 }
 
 TEST(ServeCalls, ThreeWrongPasswordsHangUpAndNoPasswordIsStoredInTheClear) {
