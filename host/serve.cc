@@ -24,6 +24,8 @@ constexpr std::int32_t REMOTE_SPEED = 38400;
 constexpr int REMOTE_MINUTES = 60;
 constexpr int ACCEPTS_PER_STEP = 16;
 constexpr int WORK_POLL_MS = 5;
+constexpr std::size_t DOOR_ERRORS_CHUNK = 4096;
+constexpr std::size_t DOOR_LINE_MAX = 1024;
 
 // Runs f, which may end in a run-time error (a host file that cannot be
 // read or written); 0, or the error's number. One caller's file trouble
@@ -139,7 +141,8 @@ void start_door(Server& s, Call& c) {
     const std::string program =
         s.opt.door_program.empty() ? s.inst.module_dir + "glombery" : s.opt.door_program;
     platform::ChildLink door;
-    if (err == 0) door = platform::spawn_linked(program, {std::to_string(c.node)}, s.inst.module_dir);
+    if (err == 0)
+        door = platform::spawn_linked(program, {std::to_string(c.node)}, s.inst.module_dir, true);
     if (door.pid < 0) {
         release_character(c);
         s.log << wall_time(s.clock) << " node " << c.node << ": the door would not start ("
@@ -150,8 +153,41 @@ void start_door(Server& s, Call& c) {
         return;
     }
     c.playing = true;
+    c.door_errors = door.err_fd;
     c.door_started_ms = s.clock.monotonic_ms();
     relay_attach_door(c.relay, door.pid, door.fd);
+}
+
+// What a door writes to its standard error (a failure, a lost carrier)
+// goes into the sysop's log a line at a time, with the node it came from:
+// doors on many nodes would otherwise mix their lines nameless.
+void log_door_line(Server& s, const Call& c, std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+    if (line.empty()) return;
+    s.log << wall_time(s.clock) << " node " << c.node << ": the door said: " << visible(line)
+          << std::endl;
+}
+
+// Takes what is there; `ended`: the door has ended, so whatever is left is
+// read to the end and the pipe closed.
+void read_door_errors(Server& s, Call& c, bool ended) {
+    while (c.door_errors >= 0) {
+        const long n = platform::io_read(c.door_errors, c.door_said, DOOR_ERRORS_CHUNK);
+        if (n == platform::IO_WOULD_BLOCK && !ended) return;
+        if (n <= 0) {
+            platform::close_fd(c.door_errors);
+            c.door_errors = -1;
+        }
+        std::size_t start = 0;
+        for (std::size_t nl; (nl = c.door_said.find('\n', start)) != std::string::npos; start = nl + 1)
+            log_door_line(s, c, std::string_view(c.door_said).substr(start, nl - start));
+        c.door_said.erase(0, start);
+        // A line that never ends is logged in pieces, never kept whole.
+        if (c.door_errors < 0 || c.door_said.size() >= DOOR_LINE_MAX) {
+            log_door_line(s, c, c.door_said);
+            c.door_said.clear();
+        }
+    }
 }
 
 int hashes_running(const Server& s) {
@@ -284,13 +320,14 @@ bool serve_open(Server& s, std::string& error) {
 
 void serve_step(Server& s, int max_wait_ms) {
     std::vector<platform::PollItem> items;
-    items.reserve(2 + 3 * s.calls.size());
+    items.reserve(2 + 4 * s.calls.size());
     items.push_back({s.stopping ? -1 : s.listener, true});
     items.push_back({s.wake_fd, true});
     for (const Call& c : s.calls) {
         platform::PollItem three[3];
         relay_want(c.relay, s.opt.limits, three);
         items.insert(items.end(), three, three + 3);
+        items.push_back({c.door_errors, true});
     }
     std::int64_t now = s.clock.monotonic_ms();
     int timeout = max_wait_ms;
@@ -312,7 +349,8 @@ void serve_step(Server& s, int max_wait_ms) {
     std::size_t i = 2;
     for (Call& c : s.calls) {
         relay_move(c.relay, s.opt.limits, &items[i], now);
-        i += 3;
+        if (items[i + 3].readable || items[i + 3].failed) read_door_errors(s, c, false);
+        i += 4;
         after_login_input(s, c);
         if (!c.playing && c.relay.caller_open() && !c.relay.close_when_sent &&
             now - c.connected_ms >= s.opt.login_limit_ms) {
@@ -329,6 +367,7 @@ void serve_step(Server& s, int max_wait_ms) {
             ++it;
             continue;
         }
+        read_door_errors(s, *it, true);
         log_call(s, *it);
         release_character(*it);
         s.busy[static_cast<std::size_t>(it->node)] = false;

@@ -108,6 +108,32 @@ TEST(ServeCalls, ACharacterIsPlayedOnOneNodeAtATime) {
     EXPECT_NE(std::string::npos, log.find(" Bram: ended at the login, 0 min")) << log;
 }
 
+// What doors write to standard error reaches the sysop's log a line at a
+// time, each with the node it came from, even when two nodes speak at once.
+TEST(ServeCalls, WhatADoorSaysOnStandardErrorIsLoggedWithItsNode) {
+    ServeRig rig;
+    rig.server.opt.door_program = script_door(
+        rig, "printf '\\nCarrier Dropped, returning to BBS.\\r\\n' >&2\n"
+             "printf 'node %s \\033[2Jhalf' \"$1\" >&2\nexec cat");
+    TelnetClient& a = rig.call("xterm");
+    ASSERT_TRUE(rig.log_in(a, "Gorm", "club-club"));
+    TelnetClient& b = rig.call("xterm");
+    ASSERT_TRUE(rig.log_in(b, "Bram", "bramble"));
+    ASSERT_TRUE(rig.run_until([&] {
+        return rig.log.str().find("node 2: the door said: Carrier Dropped") != std::string::npos;
+    })) << rig.log.str();
+    a.hang_up();
+    b.hang_up();
+    ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.empty(); }));
+    const std::string log = rig.log.str();
+    for (const char* line : {" node 1: the door said: Carrier Dropped, returning to BBS.\n",
+                             " node 2: the door said: Carrier Dropped, returning to BBS.\n",
+                             " node 1: the door said: node 1 ^[[2Jhalf\n",
+                             " node 2: the door said: node 2 ^[[2Jhalf\n"})
+        EXPECT_NE(std::string::npos, log.find(line)) << line << log;
+    EXPECT_EQ(std::string::npos, log.find("\n\n")) << log;        // no blank line of its own
+}
+
 TEST(ServeCalls, ThreeWrongPasswordsHangUpAndNoPasswordIsStoredInTheClear) {
     ServeRig rig;
     TelnetClient& a = rig.call("ANSI");

@@ -103,9 +103,15 @@ int tcp_connect_local(int port) {
 }
 
 ChildLink spawn_linked(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& work_dir) {
+                       const std::string& work_dir, bool own_errors) {
     int pair[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) < 0) return {};
+    int errors[2] = {-1, -1};
+    if (own_errors && ::pipe2(errors, O_CLOEXEC) < 0) {
+        ::close(pair[0]);
+        ::close(pair[1]);
+        return {};
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -116,18 +122,22 @@ ChildLink spawn_linked(const std::string& program, const std::vector<std::string
         // dup2 clears close-on-exec on the copies, so only they reach the door.
         ::dup2(pair[1], 0);
         ::dup2(pair[1], 1);
+        if (errors[1] >= 0) ::dup2(errors[1], 2);
         if (::chdir(work_dir.c_str()) != 0) ::_exit(127);
         ::execv(program.c_str(), argv.data());
         ::_exit(127);
     }
     ::close(pair[1]);
+    if (errors[1] >= 0) ::close(errors[1]);
     if (pid < 0) {
         ::close(pair[0]);
+        if (errors[0] >= 0) ::close(errors[0]);
         return {};
     }
     ::setpgid(pid, pid);        // also here, so no signal can come before the child's own
     ::fcntl(pair[0], F_SETFL, ::fcntl(pair[0], F_GETFL) | O_NONBLOCK);
-    return {pid, pair[0]};
+    if (errors[0] >= 0) ::fcntl(errors[0], F_SETFL, ::fcntl(errors[0], F_GETFL) | O_NONBLOCK);
+    return {pid, pair[0], errors[0]};
 }
 
 int child_status(int pid) {

@@ -30,12 +30,16 @@ int tcp_connect_local(int port);
 // non-blocking. The program leads a process group of its own, so a
 // terminal's Ctrl-C reaches the host alone, and the host's stop signals
 // reach whatever the program started.
+// With `own_errors`, its standard error goes to a pipe of its own too,
+// whose read end (non-blocking) is `err_fd`, so that a host running many
+// programs can tell which said what; otherwise it shares the host's.
 struct ChildLink {
     int pid = -1;
     int fd = -1;
+    int err_fd = -1;
 };
 ChildLink spawn_linked(const std::string& program, const std::vector<std::string>& args,
-                       const std::string& work_dir);
+                       const std::string& work_dir, bool own_errors = false);
 // The exit status of a child that has ended (128 + signal), -1 while it runs.
 int child_status(int pid);
 
