@@ -113,8 +113,8 @@ TEST(ServeCalls, ACharacterIsPlayedOnOneNodeAtATime) {
 TEST(ServeCalls, WhatADoorSaysOnStandardErrorIsLoggedWithItsNode) {
     ServeRig rig;
     rig.server.opt.door_program = script_door(
-        rig, "printf '\\nCarrier Dropped, returning to BBS.\\r\\n' >&2\n"
-             "printf 'node %s \\033[2Jhalf' \"$1\" >&2\nexec cat");
+        rig, "printf '\\nCarrier Dropped, returning to BBS.\\r\\nnode %s \\033[2Jhalf' \"$1\" >&2\n"
+             "exec cat");
     TelnetClient& a = rig.call("xterm");
     ASSERT_TRUE(rig.log_in(a, "Gorm", "club-club"));
     TelnetClient& b = rig.call("xterm");
