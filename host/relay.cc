@@ -130,7 +130,13 @@ void relay_want(const Relay& r, const RelayLimits& lim, platform::PollItem items
     items[2] = {};
     if (r.caller_open()) {
         items[0].fd = r.caller_in;
-        items[0].want_read = r.to_door.size() < lim.buffer_bytes && !r.close_when_sent;
+        // Keys wait in the caller's own buffers while the door (or the
+        // login) has not taken those before, and while the caller has not
+        // taken what was said back: a caller who types without reading,
+        // say Enter after Enter at the login, cannot make either grow.
+        items[0].want_read = r.to_door.size() < lim.buffer_bytes &&
+                             r.from_caller.size() < lim.buffer_bytes &&
+                             r.to_caller.size() < lim.buffer_bytes && !r.close_when_sent;
         items[1].fd = r.caller_out;
         items[1].want_write = !r.to_caller.empty();
         if (!items[0].want_read) items[0].fd = -1;

@@ -5,8 +5,8 @@
 // Nothing here blocks: the owner polls the descriptors relay_want names and
 // calls relay_move with what poll found. Each direction waits in a bounded
 // buffer; while the caller's is full the door is not read (its own writes
-// wait, nobody else's), and a caller who takes nothing while it stays full
-// for `stall_ms` is hung up. A hang-up (or the owner's stop) ends the door
+// wait, nobody else's), nor the caller's keys, and a caller who takes
+// nothing while it stays full for `stall_ms` is hung up. A hang-up (or the owner's stop) ends the door
 // as a lost carrier does: the end of its input and SIGHUP, then SIGTERM
 // after 5 s and SIGKILL after 5 s more.
 #pragma once

@@ -34,5 +34,32 @@ TEST(Relay, TheHostsWordsAfterTheDoorsShowWhole) {
     }
 }
 
+// The caller's keys are read only while there is room for them and for
+// what they may bring back: a caller who types without reading (Enter
+// after Enter at the login, each answered with a prompt) stops being read
+// once the answers fill the buffer, instead of growing it without end.
+TEST(Relay, KeysAreReadOnlyWhileTheirBuffersAndTheAnswersHaveRoom) {
+    const RelayLimits lim{.buffer_bytes = 100};
+    const struct { std::size_t to_caller, from_caller, to_door; bool read; } cases[] = {
+        {0, 0, 0, true},
+        {99, 99, 99, true},
+        {100, 0, 0, false},
+        {0, 100, 0, false},
+        {0, 0, 100, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.to_caller << " " << c.from_caller << " " << c.to_door);
+        Relay r;
+        r.owns_caller = false;
+        r.caller_in = r.caller_out = 7;
+        r.to_caller.assign(c.to_caller, 'x');
+        r.from_caller.assign(c.from_caller, '\r');
+        r.to_door.assign(c.to_door, 'k');
+        platform::PollItem items[3];
+        relay_want(r, lim, items);
+        EXPECT_EQ(c.read, items[0].fd == 7 && items[0].want_read);
+    }
+}
+
 }  // namespace
 }  // namespace host
