@@ -4,8 +4,10 @@
 // game itself does not matter.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "host/characters.h"
@@ -224,6 +226,28 @@ TEST(ServeCalls, PasswordsGivenAtOnceAreHashedAFewAtATime) {
         return true;
     }));
     EXPECT_LE(most, static_cast<std::size_t>(rig.server.opt.hashes_at_once));
+}
+
+// A caller who sends Enter after Enter at the login and reads nothing:
+// each Enter is answered with a prompt, and the answers stop the keys
+// being read once they fill the caller's buffer, so the server's memory
+// for the call stays near that buffer however much is sent.
+TEST(ServeCalls, EnterAfterEnterUnreadCannotGrowTheAnswersWithoutEnd) {
+    ServeRig rig;
+    TelnetClient& a = rig.call("xterm");
+    ASSERT_TRUE(rig.run_until([&] { return a.shows("What is your name?"); }));
+    a.reading = false;
+    const int small = 4096;
+    ::setsockopt(a.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const std::string enters(65536, '\r');
+    std::size_t sent = 0, most = 0;
+    for (int i = 0; i < 400 && sent < (64u << 20); ++i) {
+        const long n = platform::io_write(a.fd, enters);
+        if (n > 0) sent += static_cast<std::size_t>(n);
+        rig.step(1);
+        for (const Call& c : rig.server.calls) most = std::max(most, c.relay.to_caller.size());
+    }
+    EXPECT_LT(most, 1u << 20) << "sent " << sent;
 }
 
 TEST(ServeCalls, ADoorThatCannotRunIsToldToTheCallerAndTheSysop) {
