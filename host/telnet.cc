@@ -63,6 +63,8 @@ std::string TelnetFilter::input(std::string_view data) {
         case State::DATA:
             if (b == IAC) {
                 state = State::IAC;
+            } else if (ch == LF) {
+                out += CR;                      // a client whose Enter is a bare LF
             } else {
                 out += ch;
                 if (ch == CR) state = State::CR;

@@ -17,7 +17,8 @@ std::string telnet_greeting();
 
 // The caller's bytes without telnet commands: IAC IAC is a data 255,
 // option talk and subnegotiations vanish (a stray IAC never reaches the
-// door), and Enter (CR LF or CR NUL) is one CR. Keeps its state between
+// door), and Enter (CR LF, CR NUL, or the bare LF of a raw client such as
+// netcat) is one CR, the door's Enter. Keeps its state between
 // reads, so a command split over two reads is still taken out. What the
 // client tells of itself is kept; what the host owes it in answer waits in
 // `reply`.

@@ -14,6 +14,8 @@ TEST(TelnetFilter, TakesTheProtocolOutOfTheCallersBytes) {
         {"\xFF\xF1" "q", "q"},                                // no-operation
         {std::string("y\r\nn\r\0s", 7), "y\rn\rs"},           // Enter is one CR
         {"\r\r", "\r\r"},
+        {"y\nn\n\ns", "y\rn\r\rs"},                          // a raw client's bare LF
+        {"\r\n\n", "\r\r"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.out);
