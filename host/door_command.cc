@@ -146,9 +146,13 @@ int run_door(const Installation& inst, const std::string& drop_path,
              std::optional<Charset> forced, std::ostream& err) {
     platform::LinuxFiles files;
     platform::LinuxClock clock;
+    Door32Info d;
+    // Once the drop file has named the node, each refusal names it too, so
+    // the sysop can tell which node's call it was.
     const auto refuse = [&](const std::string& why) {
-        err << "velmhost door: " << visible(why) << "\n";
-        append_log(inst, clock, "door: " + visible(why));
+        const std::string node = d.node > 0 ? "node " + std::to_string(d.node) + ": " : "";
+        err << "velmhost door: " << node << visible(why) << "\n";
+        append_log(inst, clock, "door: " + node + visible(why));
         return 1;
     };
     std::string text;
@@ -159,7 +163,6 @@ int run_door(const Installation& inst, const std::string& drop_path,
                        : e == platform::DOS_ACCESS_DENIED ? std::string("access denied")
                                                           : "file error " + std::to_string(e)) +
                       ")");
-    Door32Info d;
     std::string why;
     if (!parse_door32(text, drop_path, d, why)) return refuse(why);
     if (d.comm_type == 2 && !platform::is_socket(d.handle))

@@ -197,7 +197,8 @@ TEST(DoorCommand, ACharacterInPlayOnAnotherNodeIsRefused) {
         platform::testing::shell_quoted(rig.dir) + " " + platform::testing::shell_quoted(rig.drop) +
         " 2>&1 </dev/null; echo \"exit $?\"");
     EXPECT_NE(std::string::npos, out.find("\r\nBram is playing on another node just now.\r\n")) << out;
-    EXPECT_NE(std::string::npos, out.find(rig.drop + ":7: Bram is playing on another node just now"))
+    EXPECT_NE(std::string::npos,
+              out.find("node 8: " + rig.drop + ":7: Bram is playing on another node just now"))
         << out;
     EXPECT_NE(std::string::npos, out.find("exit 1")) << out;
     EXPECT_FALSE(std::filesystem::exists(rig.inst.host_dir + "INFO.8"));
@@ -295,6 +296,7 @@ TEST(DoorCommand, AFaultyDropFileChangesNothing) {
     const struct { std::string text, message; } cases[] = {
         {"", ":1: the file ends after 0 lines"},
         {"2\r\n99\r\n0\r\nx\r\n1\r\nA B\r\nOwl\r\n1\r\n10\r\n1\r\n2\r\n", ":2: descriptor 99 is not an open socket"},
+        {"2\r\n99\r\n0\r\nx\r\n1\r\nA B\r\nOwl\r\n1\r\n10\r\n1\r\n2\r\n", "door: node 2: /"},
         {"1\r\n0\r\n0\r\nx\r\n1\r\nA B\r\n\x1b[2JOwl\r\n1\r\n10\r\n1\r\n2\r\n", ":7: the alias"},
         {"1\r\n0\r\n0\r\nx\r\n1\r\nA B\r\nOwl\r\n1\r\n10\r\n1\r\n999\r\n", ":11: the node must be"},
     };
@@ -320,7 +322,7 @@ TEST(DoorCommand, AFaultyDropFileChangesNothing) {
     for (std::string line; std::getline(log, line); ++lines)
         EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d door: .+)")))
             << line;
-    EXPECT_EQ(5, lines);
+    EXPECT_EQ(6, lines);
     EXPECT_EQ(players, read_file(rig.inst.host_dir + "PLAYER.DAT"));
     EXPECT_FALSE(std::filesystem::exists(rig.inst.host_dir + "INFO.2"));
 }
