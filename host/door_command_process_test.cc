@@ -212,6 +212,24 @@ TEST(DoorCommand, ACharacterInPlayOnAnotherNodeIsRefused) {
     platform::release_held_lock(fd);
 }
 
+// velmhost play keeps off a character in play on a node too (the lock is
+// the one velmhost door and serve hold), and writes nothing for its node.
+TEST(DoorCommand, PlayRefusesACharacterInPlayOnANode) {
+    DoorRig rig;
+    int fd = -1;
+    std::string error;
+    ASSERT_EQ(platform::HoldResult::HELD,
+              platform::hold_lock(rig.inst.host_dir + "INPLAY.LCK", 2, fd, error)) << error;
+    const std::string out = platform::testing::run_output(
+        platform::testing::shell_quoted(rig.velmhost) + " play " +
+        platform::testing::shell_quoted(rig.dir) + " 1 2 2>&1 </dev/null; echo \"exit $?\"");
+    platform::release_held_lock(fd);
+    EXPECT_NE(std::string::npos, out.find("the character at record 2 is playing on another node"))
+        << out;
+    EXPECT_NE(std::string::npos, out.find("exit 1")) << out;
+    EXPECT_FALSE(std::filesystem::exists(rig.inst.host_dir + "INFO.1"));
+}
+
 TEST(DoorCommand, TheBbssTelnetSocketWithCodePage437) {
     DoorRig rig;
     int pair[2];

@@ -20,6 +20,7 @@
 
 #include "formats/module_config.h"
 #include "formats/file_names.h"
+#include "host/characters.h"
 #include "host/demo.h"
 #include "host/door_command.h"
 #include "host/play.h"
@@ -28,6 +29,7 @@
 #include "host/show.h"
 #include "platform/dos_file.h"
 #include "platform/linux_files.h"
+#include "platform/linux_held_lock.h"
 #include "platform/linux_process.h"
 #include "platform/program_info.h"
 #include "platform/runtime.h"
@@ -143,6 +145,21 @@ int run_play(const std::string& dir, int node, int record) {
     if (static_cast<std::uint32_t>(record) >= count)
         return fail("no character at record " + std::to_string(record) + " (there are " +
                     std::to_string(count) + ")");
+    // Not while the character plays on a node of velmhost serve or door.
+    int in_play = -1;
+    std::string lock_error;
+    switch (platform::hold_lock(host::in_play_lock_path(inst), static_cast<std::uint32_t>(record),
+                                in_play, lock_error)) {
+    case platform::HoldResult::HELD: break;
+    case platform::HoldResult::BUSY:
+        return fail("the character at record " + std::to_string(record) +
+                    " is playing on another node just now");
+    case platform::HoldResult::FAILED: return fail(lock_error);
+    }
+    struct Release {
+        int fd;
+        ~Release() { platform::release_held_lock(fd); }
+    } release{in_play};
     host::prepare_node(files, inst, node, static_cast<std::uint16_t>(record), 0, LOCAL_MINUTES);
     const host::Snapshot before = host::take_snapshot(files, inst, static_cast<std::uint16_t>(record));
 
