@@ -42,5 +42,12 @@ std::optional<std::uint16_t> add_character(platform::Files& files, platform::Clo
 // door starts until it has ended, so that no character is played on two
 // nodes at once, whichever of them started it.
 std::string in_play_lock_path(const Installation& inst);
+// A node's byte of the same file, past the characters': held from a call's
+// start to its end, so that serve, door and play never run two doors on
+// one node's files (INFO.<n>) at once.
+constexpr std::uint32_t NODE_LOCK_BASE = 0x10000;
+inline std::uint32_t node_lock_slot(int node) {
+    return NODE_LOCK_BASE + static_cast<std::uint32_t>(node);
+}
 
 }  // namespace host

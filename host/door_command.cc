@@ -171,6 +171,24 @@ int run_door(const Installation& inst, const std::string& drop_path,
     if (std::string bad = name_problem(d.alias); !bad.empty())
         return refuse(drop_path + ":7: the alias \"" + d.alias + "\" cannot name a character: " + bad);
 
+    // The node is this call's: a second door on it (another BBS node
+    // numbered the same, velmhost serve or play) would share its files.
+    int node_held = -1;
+    std::string node_error_text;
+    const platform::HoldResult node_state = platform::hold_lock(
+        in_play_lock_path(inst), node_lock_slot(d.node), node_held, node_error_text);
+    if (node_state == platform::HoldResult::FAILED) return refuse(node_error_text);
+    if (node_state == platform::HoldResult::BUSY) {
+        platform::write_all_fd(d.comm_type == 2 ? d.handle : 1,
+                               "\r\nThis node is in use just now; please tell the sysop.\r\n");
+        return refuse(drop_path + ":11: another door runs on node " + std::to_string(d.node) +
+                      " just now");
+    }
+    struct ReleaseNode {
+        int fd;
+        ~ReleaseNode() { platform::release_held_lock(fd); }
+    } release_node{node_held};
+
     std::uint16_t record = 0;
     formats::PlayerRecord player;
     bool made = false;

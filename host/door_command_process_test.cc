@@ -214,20 +214,53 @@ TEST(DoorCommand, ACharacterInPlayOnAnotherNodeIsRefused) {
 
 // velmhost play keeps off a character in play on a node too (the lock is
 // the one velmhost door and serve hold), and writes nothing for its node.
-TEST(DoorCommand, PlayRefusesACharacterInPlayOnANode) {
+// velmhost play keeps off a character in play on a node too, and off a
+// node where a door runs (the locks velmhost door and serve hold), and
+// writes nothing for its node then.
+TEST(DoorCommand, PlayRefusesACharacterInPlayOrANodeInUse) {
+    DoorRig rig;
+    const struct { std::uint32_t slot; std::string message; } cases[] = {
+        {2, "the character at record 2 is playing on another node"},
+        {node_lock_slot(1), "another door runs on node 1 just now"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        int fd = -1;
+        std::string error;
+        ASSERT_EQ(platform::HoldResult::HELD,
+                  platform::hold_lock(rig.inst.host_dir + "INPLAY.LCK", c.slot, fd, error)) << error;
+        const std::string out = platform::testing::run_output(
+            platform::testing::shell_quoted(rig.velmhost) + " play " +
+            platform::testing::shell_quoted(rig.dir) + " 1 2 2>&1 </dev/null; echo \"exit $?\"");
+        platform::release_held_lock(fd);
+        EXPECT_NE(std::string::npos, out.find(c.message)) << out;
+        EXPECT_NE(std::string::npos, out.find("exit 1")) << out;
+        EXPECT_FALSE(std::filesystem::exists(rig.inst.host_dir + "INFO.1"));
+    }
+}
+
+// A second door on a node where one runs (two BBS nodes numbered the same,
+// or velmhost serve or play on it) is refused before anything is written.
+TEST(DoorCommand, ANodeInUseIsRefused) {
     DoorRig rig;
     int fd = -1;
     std::string error;
     ASSERT_EQ(platform::HoldResult::HELD,
-              platform::hold_lock(rig.inst.host_dir + "INPLAY.LCK", 2, fd, error)) << error;
+              platform::hold_lock(rig.inst.host_dir + "INPLAY.LCK", node_lock_slot(7), fd, error))
+        << error;
+    rig.write_drop(1, 0, 1, "Bram", 7);
     const std::string out = platform::testing::run_output(
-        platform::testing::shell_quoted(rig.velmhost) + " play " +
-        platform::testing::shell_quoted(rig.dir) + " 1 2 2>&1 </dev/null; echo \"exit $?\"");
+        platform::testing::shell_quoted(rig.velmhost) + " door " +
+        platform::testing::shell_quoted(rig.dir) + " " + platform::testing::shell_quoted(rig.drop) +
+        " 2>&1 </dev/null; echo \"exit $?\"");
     platform::release_held_lock(fd);
-    EXPECT_NE(std::string::npos, out.find("the character at record 2 is playing on another node"))
+    EXPECT_NE(std::string::npos, out.find("This node is in use just now; please tell the sysop."))
+        << out;
+    EXPECT_NE(std::string::npos,
+              out.find("node 7: " + rig.drop + ":11: another door runs on node 7 just now"))
         << out;
     EXPECT_NE(std::string::npos, out.find("exit 1")) << out;
-    EXPECT_FALSE(std::filesystem::exists(rig.inst.host_dir + "INFO.1"));
+    EXPECT_FALSE(std::filesystem::exists(rig.inst.host_dir + "INFO.7"));
 }
 
 TEST(DoorCommand, TheBbssTelnetSocketWithCodePage437) {

@@ -145,7 +145,22 @@ int run_play(const std::string& dir, int node, int record) {
     if (static_cast<std::uint32_t>(record) >= count)
         return fail("no character at record " + std::to_string(record) + " (there are " +
                     std::to_string(count) + ")");
-    // Not while the character plays on a node of velmhost serve or door.
+    // Not on a node where a door runs, nor while the character plays on a
+    // node of velmhost serve or door.
+    int node_held = -1;
+    std::string node_error;
+    switch (platform::hold_lock(host::in_play_lock_path(inst), host::node_lock_slot(node),
+                                node_held, node_error)) {
+    case platform::HoldResult::HELD: break;
+    case platform::HoldResult::BUSY:
+        return fail("another door runs on node " + std::to_string(node) +
+                    " just now; give another node");
+    case platform::HoldResult::FAILED: return fail(node_error);
+    }
+    struct ReleaseNode {
+        int fd;
+        ~ReleaseNode() { platform::release_held_lock(fd); }
+    } release_node{node_held};
     int in_play = -1;
     std::string lock_error;
     switch (platform::hold_lock(host::in_play_lock_path(inst), static_cast<std::uint32_t>(record),

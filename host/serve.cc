@@ -49,9 +49,18 @@ std::string bbs_name_of(platform::Files& files, const Installation& inst) {
     return "velmhost";
 }
 
-int free_node(const Server& s) {
-    for (int n = 1; n <= s.opt.nodes; ++n)
-        if (!s.busy[static_cast<std::size_t>(n)]) return n;
+// The lowest node that no call here has and no other host (velmhost door
+// under a BBS, velmhost play) holds; its lock in lock_fd (-1 when the lock
+// file cannot be had: the character's lock reports that). 0: none free.
+int free_node(const Server& s, int& lock_fd) {
+    for (int n = 1; n <= s.opt.nodes; ++n) {
+        if (s.busy[static_cast<std::size_t>(n)]) continue;
+        std::string error;
+        if (platform::hold_lock(in_play_lock_path(s.inst), node_lock_slot(n), lock_fd, error) ==
+            platform::HoldResult::BUSY)
+            continue;
+        return n;
+    }
     return 0;
 }
 
@@ -97,7 +106,8 @@ LoginWorld world_for(Server& s, Call& c) {
 }
 
 void take_call(Server& s, int fd) {
-    const int node = free_node(s);
+    int node_lock = -1;
+    const int node = free_node(s, node_lock);
     if (node == 0) {
         platform::io_write(fd, s.opt.nodes == 1
                                    ? std::string("\r\nThe line is busy; please call again later.\r\n")
@@ -112,6 +122,7 @@ void take_call(Server& s, int fd) {
     ++s.calls_taken;
     Call& c = s.calls.emplace_back();
     c.node = node;
+    c.node_lock = node_lock;
     c.connected_ms = s.clock.monotonic_ms();
     c.connected_at = wall_time(s.clock);
     c.relay.caller_in = c.relay.caller_out = fd;
@@ -370,6 +381,7 @@ void serve_step(Server& s, int max_wait_ms) {
         read_door_errors(s, *it, true);
         log_call(s, *it);
         release_character(*it);
+        platform::release_held_lock(it->node_lock);
         s.busy[static_cast<std::size_t>(it->node)] = false;
         it = s.calls.erase(it);
     }

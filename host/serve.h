@@ -53,6 +53,7 @@ struct Call {
     std::string connected_at;               // wall time, for the log
     bool door_settled = false;
     int character_lock = -1;                // holds the character in play (characters.h)
+    int node_lock = -1;                     // holds the node against other hosts
     int door_errors = -1;                   // the door's standard error, for the log
     std::string door_said;                  // of it, a line not yet ended
     std::future<std::string> work;          // the login's password hash, running

@@ -60,6 +60,30 @@ TEST(ServeCalls, EachCallerGetsANodeUntilAllAreBusy) {
     EXPECT_TRUE(rig.run_until([&] { return d.shows("node 1."); }));
 }
 
+// A node on which another host runs a door (velmhost door under a BBS, or
+// velmhost play) is passed over: the two would share its files.
+TEST(ServeCalls, ANodeInUseByAnotherHostIsPassedOver) {
+    ServeRig rig;
+    int elsewhere = -1;
+    std::string error;
+    ASSERT_EQ(platform::HoldResult::HELD,
+              platform::hold_lock(in_play_lock_path(rig.inst), node_lock_slot(1), elsewhere, error))
+        << error;
+    TelnetClient& a = rig.call("xterm");
+    ASSERT_TRUE(rig.run_until([&] { return a.shows("node 2."); })) << a.data;
+    platform::release_held_lock(elsewhere);
+    TelnetClient& b = rig.call("xterm");
+    ASSERT_TRUE(rig.run_until([&] { return b.shows("node 1."); })) << b.data;
+    // Held for the call: another host finds it taken until the call ends.
+    EXPECT_EQ(platform::HoldResult::BUSY,
+              platform::hold_lock(in_play_lock_path(rig.inst), node_lock_slot(1), elsewhere, error));
+    b.hang_up();
+    ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.size() == 1; }));
+    EXPECT_EQ(platform::HoldResult::HELD,
+              platform::hold_lock(in_play_lock_path(rig.inst), node_lock_slot(1), elsewhere, error));
+    platform::release_held_lock(elsewhere);
+}
+
 // A character is played on one node at a time: not while another host
 // (velmhost door under a BBS) holds it in play, and of two callers who both
 // got past the name's check, only the first to start the door plays.
