@@ -82,6 +82,7 @@ void read_door(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
     if (r.keep_transcript) r.transcript += bytes;
     if (r.caller_open()) {
         to_wire(r, bytes);
+        r.door_spoke = true;
         if (r.to_caller.size() >= lim.buffer_bytes && r.stalled_since_ms < 0)
             r.stalled_since_ms = now_ms;
     }
@@ -121,6 +122,7 @@ void relay_attach_door(Relay& r, int pid, int fd) {
 void relay_say(Relay& r, std::string_view text) {
     if (!r.caller_open()) return;
     r.to_caller += r.translator.close_sequence();
+    if (r.door_spoke) r.to_caller += "\x1b[0m";
     r.to_caller += r.telnet ? telnet_escape(text) : std::string(text);
 }
 

@@ -61,6 +61,7 @@ struct Relay {
     bool keep_transcript = false;           // tests: the door's bytes as it sent them
     std::string transcript;
     unsigned long long bytes_to_caller = 0;
+    bool door_spoke = false;                // the door's bytes have gone to the caller
 
     bool caller_open() const { return caller_in >= 0; }
     bool door_started() const { return door_pid > 0; }
@@ -73,6 +74,9 @@ struct Relay {
 // The door has been started on fd (its end of the socket pair).
 void relay_attach_door(Relay& r, int pid, int fd);
 // The host's own text for the caller (login, farewell), telnet-escaped.
+// After the door has spoken, a control sequence it left open is cancelled
+// and its colours are reset first, so the host's words, and the caller's
+// terminal after the call, are not left in the door's last colour.
 void relay_say(Relay& r, std::string_view text);
 // Three poll items: the caller's input, the caller's output, the door.
 void relay_want(const Relay& r, const RelayLimits& lim, platform::PollItem items[3]);

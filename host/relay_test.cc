@@ -34,6 +34,25 @@ TEST(Relay, TheHostsWordsAfterTheDoorsShowWhole) {
     }
 }
 
+// Once the door has spoken, the host's words come in the terminal's own
+// colours, not the door's last ones, which would otherwise stay on the
+// caller's terminal after the call (its shell in green); before the door,
+// the login's words go as they are.
+TEST(Relay, TheHostsWordsAfterTheDoorResetItsColours) {
+    for (const bool spoke : {false, true}) {
+        SCOPED_TRACE(spoke);
+        Relay r;
+        r.owns_caller = false;
+        r.caller_in = r.caller_out = 0;
+        r.door_spoke = spoke;
+        r.to_caller = r.translator.feed("\x1b[0;32mReturning...\r\n");
+        relay_say(r, "Goodbye!\r\n");
+        EXPECT_EQ(std::string("\x1b[0;32mReturning...\r\n") + (spoke ? "\x1b[0m" : "") +
+                      "Goodbye!\r\n",
+                  r.to_caller);
+    }
+}
+
 // The caller's keys are read only while there is room for them and for
 // what they may bring back: a caller who types without reading (Enter
 // after Enter at the login, each answered with a prompt) stops being read

@@ -274,6 +274,19 @@ TEST(ServeCalls, EnterAfterEnterUnreadCannotGrowTheAnswersWithoutEnd) {
     EXPECT_LT(most, 1u << 20) << "sent " << sent;
 }
 
+// A door that ends in a colour of its own: the farewell, and the caller's
+// terminal after the call, are back in the terminal's own colours.
+TEST(ServeCalls, TheFarewellAfterTheDoorIsInTheTerminalsOwnColours) {
+    ServeRig rig;
+    rig.server.opt.door_program = script_door(rig, "printf '\\033[0;32mReturning...\\r\\n'");
+    TelnetClient& a = rig.call("xterm");
+    ASSERT_TRUE(rig.log_in(a, "Gorm", "club-club"));
+    ASSERT_TRUE(rig.run_until([&] { return a.closed; })) << a.data;
+    EXPECT_NE(std::string::npos,
+              a.data.find("\x1b[0;32mReturning...\r\n\x1b[0m\r\nBack at the BBS.  Goodbye!\r\n"))
+        << a.data;
+}
+
 TEST(ServeCalls, ADoorThatCannotRunIsToldToTheCallerAndTheSysop) {
     ServeRig rig;
     rig.server.opt.door_program = rig.scratch.path().string() + "/no-such-door";
