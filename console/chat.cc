@@ -3,6 +3,10 @@
 // sysop types in light cyan, the caller in yellow. A word that would run
 // past column 75 is carried to the next line. Nothing scrolls: the six rows
 // work as two halves, and reaching the bottom of one clears the other.
+//
+// DEL (127), which most terminals send for their backspace key, is a
+// backspace here as 8 is: echoed as it came it would erase nothing on the
+// caller's terminal and stand as a glyph on the local console.
 #include <string>
 
 #include "console/console.h"
@@ -12,6 +16,7 @@ namespace {
 
 constexpr char PROMPT[] = "\xAF";
 constexpr std::uint8_t BACKSPACE = 8;
+constexpr std::uint8_t DELETE = 127;
 constexpr std::uint8_t ENTER = 13;
 constexpr std::uint8_t ESCAPE = 27;
 constexpr int WRAP_AFTER_COLUMN = 75;
@@ -58,6 +63,7 @@ void sysop_chat(Console& c) {
     std::string word;
     for (;;) {
         std::uint8_t k = read_key(c);
+        if (k == DELETE) k = BACKSPACE;
         if (c.door.key_from_remote != last_remote) {
             last_remote = c.door.key_from_remote;
             set_foreground(c, last_remote ? 14 : 11);

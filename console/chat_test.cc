@@ -86,6 +86,23 @@ TEST(Chat, BackspaceErasesOnBothScreens) {
     EXPECT_NE(std::string::npos, f.sent().find("ab\b \b"));
 }
 
+// Most terminals send DEL for their backspace key: it erases as 8 does,
+// from either side, instead of standing as a glyph on the local console
+// and erasing nothing at the caller.
+TEST(Chat, DeleteErasesAsBackspaceDoes) {
+    for (bool from_caller : {true, false}) {
+        SCOPED_TRACE(from_caller);
+        ConsoleFixture f;
+        ChatScreen seen;
+        if (from_caller) chat(f, seen, "", "ab\x7f" "c");
+        else chat(f, seen, "ab\x7f" "c");
+        EXPECT_EQ("\xAF" "ac", seen.rows[1]);
+        EXPECT_EQ(4, seen.x);
+        EXPECT_NE(std::string::npos, f.sent().find("ab\b \bc"));
+        EXPECT_EQ(std::string::npos, f.sent().find('\x7f'));
+    }
+}
+
 TEST(Chat, WordWrapCarriesTheWordToTheNextRow) {
     ConsoleFixture f;
     ChatScreen seen;
