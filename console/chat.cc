@@ -86,6 +86,11 @@ void sysop_chat(Console& c) {
         if (cursor_column(c) > WRAP_AFTER_COLUMN) wrap_word(c, wrap_column, word);
         if (k == ESCAPE) break;
     }
+    // The Esc just echoed would stay open in the local interpreter and
+    // come out as a glyph, taking the next character with it, wherever
+    // the local console is written next (the next chat's banner moved a
+    // column right). Its rows are cleared here anyway.
+    local_ansi_reset(c);
     set_colour(c, 7, 0);
     chat_clear_rows(c, 1, 19, 24);
 }

@@ -103,6 +103,21 @@ TEST(Chat, DeleteErasesAsBackspaceDoes) {
     }
 }
 
+// The Esc that ends a chat is echoed, and nothing of it is left over: the
+// next chat's banner and the game's next text start where they should,
+// without a stray glyph.
+TEST(Chat, TheEndingEscLeavesNothingBehind) {
+    ConsoleFixture f;
+    ChatScreen first, second;
+    chat(f, first, "one");
+    chat(f, second, "two");
+    EXPECT_EQ(BANNER, second.rows[0]);
+    EXPECT_EQ("\xAFtwo", second.rows[1]);
+    goto_xy(f.con, 1, 5);
+    write_text(f.con, "Back in the forest");
+    EXPECT_EQ("Back in the forest", f.row(5));
+}
+
 TEST(Chat, WordWrapCarriesTheWordToTheNextRow) {
     ConsoleFixture f;
     ChatScreen seen;
