@@ -27,6 +27,7 @@ constexpr int LIST_ANSWER_MS = 2000;
 // it up to a few seconds.
 constexpr int ATTACH_ANSWER_MS = 10000;
 constexpr char PROGRAM[] = "glombery-sysop: ";
+constexpr char DETACH_HINT[] = "Ctrl-] detaches; the call goes on.";
 
 std::string hello(platform::SysopPurpose purpose) {
     return platform::sysop_frame(SysopType::HELLO, std::string(1, static_cast<char>(purpose)));
@@ -129,7 +130,17 @@ struct Attached {
     void show() {
         if (!have_screen) return;
         const bool full = !display.shown.valid;
+        const bool notice_before = display.notice_shown;
         display.present(screen);
+        // The size notice stands in for the screen, hint row and all: it
+        // says how to get out too, for a sysop who cannot enlarge the
+        // window.
+        if (!notice_before && display.notice_shown && display.drawn() && display.rows > 0) {
+            const int row = display.rows < 4 ? display.rows : 4;
+            std::string line = "\x1b[" + std::to_string(row) + ";1H\x1b[2K";
+            line += std::string_view(DETACH_HINT).substr(0, static_cast<std::size_t>(display.cols));
+            platform::write_all_fd(1, line);
+        }
         // Below the door's 80x25, where the terminal has room: the way out.
         if (full && display.fits() && display.rows > platform::TextScreen::ROWS && display.drawn()) {
             std::string line = "\x1b" "7\x1b[26;1H\x1b[0m" + hint + "\x1b[K\x1b" "8";
@@ -244,7 +255,7 @@ int attach_node(std::string_view module_dir, int node, std::ostream& out, std::o
         return EXIT_FAILED;
     }
 
-    const std::string hint = "glombery-sysop: node " + n + ". Ctrl-] detaches; the call goes on.";
+    const std::string hint = "glombery-sysop: node " + n + ". " + DETACH_HINT;
     out << hint << std::endl;
     platform::signals_install();
     Attached a(node, client);

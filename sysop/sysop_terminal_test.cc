@@ -236,7 +236,8 @@ TEST(SysopTerminal, WatchesChatsAndEjectsARemoteCall) {
 }
 
 // A terminal too small for the screen gets the size notice instead of a
-// garbled screen, until it is made larger; Ctrl-] still detaches. A node
+// garbled screen, until it is made larger; Ctrl-] still detaches, and the
+// notice says so. A node
 // without a door is said to be one; the listing shows every live node.
 TEST(SysopTerminal, ATooSmallTerminalGetsANoticeAndAnEmptyNodeIsSaid) {
     if (!platform::testing::have_tmux()) GTEST_SKIP() << "tmux is not installed";
@@ -255,12 +256,15 @@ TEST(SysopTerminal, ATooSmallTerminalGetsANoticeAndAnEmptyNodeIsSaid) {
     TmuxPane pane(root / "small");
     ASSERT_TRUE(pane.start(door.install.prog, "./glombery-sysop 1", {}, 70, 20));
     ASSERT_TRUE(pane_shows(pane, "Terminal too small: 70x20.")) << pane.screen();
+    // The notice says how to leave, for a sysop who cannot make room.
+    EXPECT_TRUE(pane_shows(pane, "Ctrl-] detaches; the call goes on.")) << pane.screen();
     EXPECT_EQ(std::string::npos, pane.screen().find("MoRE"));
     pane.resize(80, 25);
     EXPECT_TRUE(pane_shows(pane, "MoRE")) << pane.screen();
     EXPECT_NE(std::string::npos, status_row(pane).find("BRAM BRAMBLE"));
     pane.resize(60, 10);
     EXPECT_TRUE(pane_shows(pane, "Terminal too small: 60x10.")) << pane.screen();
+    EXPECT_TRUE(pane_shows(pane, "Ctrl-] detaches; the call goes on.")) << pane.screen();
     pane.keys("C-]");
     EXPECT_TRUE(pane_shows(pane, "detached from node 1")) << pane.screen();
     EXPECT_TRUE(door.running());
