@@ -270,6 +270,11 @@ int attach_node(std::string_view module_dir, int node, std::ostream& out, std::o
     a.loop();
     // The door's last words (the farewell, the eject) stay in view.
     a.display.keep_last_screen = a.end == Attached::End::DOOR_ENDED;
+    // A terminal without an alternate screen (the Linux console) keeps
+    // what was drawn on it when it is given back: cleared first, it shows
+    // what comes next from the top instead of written over the door's
+    // screen and status row.
+    if (a.display.drawn()) platform::write_all_fd(1, "\x1b[0m\x1b[H\x1b[2J");
     a.display.stop();
     a.keyboard.stop();
 

@@ -275,5 +275,46 @@ TEST(SysopTerminal, ATooSmallTerminalGetsANoticeAndAnEmptyNodeIsSaid) {
     EXPECT_TRUE(pane_shows(empty, "no door is running on node 5")) << empty.screen();
 }
 
+// A terminal without an alternate screen (the Linux console; tmux told to
+// ignore it stands in) keeps what was drawn when it is given back: the
+// console leaves it clean, its word at the top, whether the sysop detaches
+// or the door ends with its last screen kept.
+TEST(SysopTerminal, ATerminalWithoutAnAlternateScreenIsLeftClean) {
+    if (!platform::testing::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    LiveDoor door;
+    const std::filesystem::path root = door.install.root;
+    ASSERT_TRUE(door.start());
+    ASSERT_TRUE(door.caller_sees("MoRE")) << door.received;
+    const std::string plain_terminal = "tmux set-window-option alternate-screen off; TERM=linux ";
+
+    std::filesystem::create_directories(root / "detach");
+    TmuxPane pane(root / "detach");
+    ASSERT_TRUE(pane.start(door.install.prog, plain_terminal + "./glombery-sysop 1"));
+    ASSERT_TRUE(pane_shows(pane, "MoRE")) << pane.screen();
+    pane.keys("C-]");
+    ASSERT_TRUE(pane_shows(pane, "detached from node 1; the call goes on.")) << pane.screen();
+    std::string screen = pane.screen();
+    EXPECT_EQ(0u, screen.find("glombery-sysop: detached from node 1")) << screen;
+    EXPECT_EQ(std::string::npos, screen.find("MoRE")) << screen;
+    EXPECT_EQ(std::string::npos, screen.find("Node 1 ")) << screen;
+
+    std::filesystem::create_directories(root / "ended");
+    TmuxPane ended(root / "ended");
+    ASSERT_TRUE(ended.start(door.install.prog, plain_terminal + "./glombery-sysop 1"));
+    ASSERT_TRUE(pane_shows(ended, "MoRE")) << ended.screen();
+    ended.keys("F10");
+    ASSERT_TRUE(pane_shows(ended, "node 1's door has ended.")) << ended.screen();
+    screen = ended.screen();
+    // The door's last rows once, from the top, then the word.
+    auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(1u, count("HOW LONG CAN YOU HOLD IT")) << screen;
+    EXPECT_EQ(1u, count("Node 1 ")) << screen;
+    EXPECT_LT(screen.find("The SYSOP has terminated the game"), screen.find("node 1's door has ended.")) << screen;
+}
+
 }  // namespace
 }  // namespace sysop
