@@ -262,7 +262,10 @@ int attach_node(std::string_view module_dir, int node, std::ostream& out, std::o
     a.hint = hint;
     a.keyboard.start();
     // The screens are kept as they come, so that the door's last words
-    // can stay in view if it is the door that ends the call.
+    // can stay in view if it is the door that ends the call: the rows of
+    // its text window, as the door keeps them on its own terminal, not the
+    // status row, whose count-down stopped wherever it stood.
+    a.screen.win_bottom = platform::TextScreen::ROWS - 1;
     a.display.keep_last_screen = true;
     a.display.start();
     a.take_messages();

@@ -229,8 +229,10 @@ TEST(SysopTerminal, WatchesChatsAndEjectsARemoteCall) {
     EXPECT_TRUE(wait_until([&] { return !door.running(); }, milliseconds(10000)));
     EXPECT_TRUE(pane_shows(third, "node 1's door has ended.")) << third.screen();
     // The door's last screen stays above that line once the terminal is
-    // given back, the farewell with it.
+    // given back, the farewell with it; the status row, its count-down
+    // stopped, does not.
     EXPECT_NE(std::string::npos, third.screen().find("The SYSOP has terminated the game")) << third.screen();
+    EXPECT_EQ(std::string::npos, third.screen().find("Node 1 ")) << third.screen();
     EXPECT_EQ(door.install.drop, door.install.drop_now());
     EXPECT_FALSE(std::filesystem::exists(sockets[0].path));
 }
@@ -312,7 +314,7 @@ TEST(SysopTerminal, ATerminalWithoutAnAlternateScreenIsLeftClean) {
         return n;
     };
     EXPECT_EQ(1u, count("HOW LONG CAN YOU HOLD IT")) << screen;
-    EXPECT_EQ(1u, count("Node 1 ")) << screen;
+    EXPECT_EQ(0u, count("Node 1 ")) << screen;
     EXPECT_LT(screen.find("The SYSOP has terminated the game"), screen.find("node 1's door has ended.")) << screen;
 }
 
