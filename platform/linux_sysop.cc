@@ -148,6 +148,30 @@ std::vector<SysopSocket> sysop_find_sockets(std::string_view module_dir) {
     return found;
 }
 
+std::vector<uid_t> sysop_other_users(const std::string& base) {
+    std::vector<uid_t> users;
+    const std::string prefix = std::string(DIR_PREFIX).substr(std::string_view("/tmp/").size());
+    DIR* d = ::opendir(base.c_str());
+    if (!d) return users;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.empty() || digits.size() > 10 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        struct stat st;
+        // A socket directory is a real one, owned by the user it is named for.
+        if (::lstat((base + "/" + name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        const unsigned long long uid = std::stoull(digits);
+        if (uid != st.st_uid || st.st_uid == ::geteuid()) continue;
+        users.push_back(st.st_uid);
+    }
+    ::closedir(d);
+    std::sort(users.begin(), users.end());
+    return users;
+}
+
 bool LinuxSysopEndpoint::open(const std::string& socket_path, std::string& problem) {
     if (is_open()) return true;
     sockaddr_un addr;

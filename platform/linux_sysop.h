@@ -50,6 +50,9 @@ struct SysopSocket {
 // The sockets of module_dir's doors, by node: in this user's directory,
 // and for root in every user's.
 std::vector<SysopSocket> sysop_find_sockets(std::string_view module_dir);
+// The other users whose doors' socket directories are in `base` (/tmp),
+// in order: their doors are there, but only they and root may look.
+std::vector<uid_t> sysop_other_users(const std::string& base = "/tmp");
 
 struct LinuxSysopEndpoint final : SysopEndpoint {
     static constexpr std::size_t MAX_CONNECTIONS = 8;

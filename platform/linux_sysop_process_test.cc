@@ -120,6 +120,29 @@ TEST(LinuxSysop, RefusesADirectoryOthersCanReach) {
 
 // Another user is refused twice over: the socket's directory keeps it out,
 // and where it does reach the socket, its credentials are checked.
+// The socket directories of other users are told apart from this user's
+// own and from look-alikes: a name that is not a uid, a directory owned by
+// someone else than its name says, a file.
+TEST(LinuxSysop, FindsTheOtherUsersWithSocketDirectories) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give directories to other users";
+    TempDir base("glombery-users");
+    auto make = [&](const std::string& name, uid_t owner, bool directory = true) {
+        const std::string path = base.slash() + name;
+        if (directory) ASSERT_EQ(0, ::mkdir(path.c_str(), 0700));
+        else testing::write_file(path, "");
+        ASSERT_EQ(0, ::chown(path.c_str(), owner, owner));
+    };
+    make("glombery-" + std::to_string(NOBODY), NOBODY);
+    make("glombery-1234", 1234);
+    make("glombery-0", 0);                      // this user's own
+    make("glombery-4321", 0);                   // not owned by uid 4321
+    make("glombery-77", 77, false);             // a file
+    make("glombery-x", NOBODY);
+    make("other-99", 99);
+    EXPECT_EQ((std::vector<uid_t>{1234, NOBODY}), sysop_other_users(base.path().string()));
+    EXPECT_TRUE(sysop_other_users(base.slash() + "missing").empty());
+}
+
 TEST(LinuxSysop, AnotherUserCannotConnect) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
     TempDir dir("glombery-sysop");

@@ -2,6 +2,7 @@
 #include "sysop/sysop.h"
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -62,7 +63,19 @@ std::string listing_line(const platform::SysopStatus& s) {
     return line;
 }
 
+std::string other_users_note(const std::vector<uid_t>& others) {
+    if (others.empty()) return {};
+    std::string uids;
+    for (uid_t uid : others) uids += (uids.empty() ? "" : ", ") + std::to_string(uid);
+    return "Doors run by another user (uid " + uids + ") are seen only by that user and root.";
+}
+
 namespace {
+
+// For a user who is not root and finds no door: whose doors it cannot see.
+std::string unseen_doors() {
+    return ::geteuid() == 0 ? std::string() : other_users_note(platform::sysop_other_users());
+}
 
 std::string ask_status(const platform::SysopSocket& sock) {
     platform::LinuxSysopClient client;
@@ -209,7 +222,9 @@ int list_nodes(std::string_view module_dir, std::ostream& out, std::ostream&) {
         if (!line.empty()) lines.push_back(line);
     }
     if (lines.empty()) {
-        out << "No door is running in " << module_dir << ".\n";
+        const std::string note = unseen_doors();
+        if (note.empty()) out << "No door is running in " << module_dir << ".\n";
+        else out << "No door of this user (uid " << ::geteuid() << ") is running in " << module_dir << ".\n" << note << "\n";
         return EXIT_OK;
     }
     out << "Node  Caller                          Call     Left  Sysop\n";
@@ -230,7 +245,10 @@ int attach_node(std::string_view module_dir, int node, std::ostream& out, std::o
     platform::LinuxSysopClient client;
     std::string problem;
     if (path.empty() || !client.connect(path, problem)) {
-        err << PROGRAM << "no door is running on node " << n << " in " << module_dir << ".\n";
+        const std::string note = unseen_doors();
+        err << PROGRAM << "no door " << (note.empty() ? "" : "of this user ") << "is running on node " << n
+            << " in " << module_dir << ".\n";
+        if (!note.empty()) err << PROGRAM << note << "\n";
         return EXIT_FAILED;
     }
     client.send(hello(platform::SysopPurpose::ATTACH));

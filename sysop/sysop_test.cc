@@ -21,5 +21,13 @@ TEST(Listing, ShowsEachNodeInColumns) {
     }
 }
 
+// A user who finds no door of its own hears whose doors it cannot see.
+TEST(Listing, NamesTheUsersWhoseDoorsCannotBeSeen) {
+    EXPECT_EQ("", other_users_note({}));
+    EXPECT_EQ("Doors run by another user (uid 0) are seen only by that user and root.", other_users_note({0}));
+    EXPECT_EQ("Doors run by another user (uid 0, 1001) are seen only by that user and root.",
+              other_users_note({0, 1001}));
+}
+
 }  // namespace
 }  // namespace sysop
