@@ -2,6 +2,7 @@
 #include "platform/linux_sysop.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -21,6 +22,8 @@ namespace {
 
 constexpr char DIR_PREFIX[] = "/tmp/glombery-";
 constexpr int BACKLOG = 8;
+// How often a console tries again to reach a door whose queue is full.
+constexpr int BUSY_RETRY_MS = 20;
 
 std::uint64_t fnv1a(std::string_view s) {
     std::uint64_t h = 0xcbf29ce484222325ULL;
@@ -333,32 +336,50 @@ void LinuxSysopEndpoint::drop(int peer) {
         if (connections[i].peer == peer) return lose(i, false);
 }
 
-bool LinuxSysopClient::connect(const std::string& socket_path, std::string& problem) {
+SysopConnect LinuxSysopClient::try_connect(const std::string& socket_path, std::string& problem) {
     close();
     sockaddr_un addr;
     if (!make_address(socket_path, addr)) {
         problem = socket_path + ": the name is too long for a socket";
-        return false;
+        return SysopConnect::FAILED;
     }
-    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         problem = why("socket");
-        return false;
+        return SysopConnect::FAILED;
     }
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        problem = errno == ECONNREFUSED || errno == ENOENT ? std::string("no door is running there")
-                                                           : why(socket_path);
+        const int err = errno;
+        problem = err == EAGAIN ? "the door takes no connection now"
+                  : err == ECONNREFUSED || err == ENOENT ? std::string("no door is running there")
+                                                         : why(socket_path);
         close();
-        return false;
+        return err == EAGAIN ? SysopConnect::BUSY
+               : err == ECONNREFUSED || err == ENOENT ? SysopConnect::GONE
+                                                      : SysopConnect::FAILED;
     }
     long uid = peer_uid(fd);
     if (uid < 0 || (::geteuid() != 0 && static_cast<uid_t>(uid) != ::geteuid())) {
         problem = socket_path + " does not belong to a door of this user";
         close();
-        return false;
+        return SysopConnect::FAILED;
     }
+    // Connected: from now on the console waits for the door as it chooses.
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     open = true;
-    return true;
+    return SysopConnect::CONNECTED;
+}
+
+bool LinuxSysopClient::connect(const std::string& socket_path, std::string& problem, int wait_ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(wait_ms);
+    for (;;) {
+        last = try_connect(socket_path, problem);
+        if (last == SysopConnect::CONNECTED) return true;
+        if (last != SysopConnect::BUSY || Clock::now() >= end) return false;
+        ::poll(nullptr, 0, BUSY_RETRY_MS);
+    }
 }
 
 void LinuxSysopClient::close() {

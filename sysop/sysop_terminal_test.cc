@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "comm/testing/remote_door.h"
 #include "platform/linux_sysop.h"
@@ -105,6 +106,12 @@ struct LiveDoor {
         return true;
     }
     bool running() { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
+    // The listing, given up after `seconds` (a console that waits for a
+    // held-up door without end would never answer).
+    std::string sysop_within(int seconds) {
+        return platform::testing::run_output("cd " + platform::testing::shell_quoted(install.prog.string()) +
+                                             " && timeout " + std::to_string(seconds) + " ./glombery-sysop 2>&1");
+    }
     std::string sysop(const std::string& args = "") {
         return platform::testing::run_output("cd " + platform::testing::shell_quoted(install.prog.string()) +
                                              " && ./glombery-sysop " + args + " 2>&1");
@@ -316,6 +323,37 @@ TEST(SysopTerminal, ATerminalWithoutAnAlternateScreenIsLeftClean) {
     EXPECT_EQ(1u, count("HOW LONG CAN YOU HOLD IT")) << screen;
     EXPECT_EQ(0u, count("Node 1 ")) << screen;
     EXPECT_LT(screen.find("The SYSOP has terminated the game"), screen.find("node 1's door has ended.")) << screen;
+}
+
+// A door that is stopped, with more consoles queued at its socket than it
+// takes, does not hold the listing up: it is said not to answer, and the
+// other nodes are listed as ever.
+TEST(SysopTerminal, AHeldUpDoorDoesNotHoldTheListing) {
+    LiveDoor door;
+    ASSERT_TRUE(door.start());
+    ASSERT_TRUE(door.caller_sees("MoRE")) << door.received;
+    LiveDoor node7(door);
+    ASSERT_TRUE(node7.start(7));
+    ASSERT_TRUE(node7.caller_sees("MoRE")) << node7.received;
+
+    std::string path;
+    for (const platform::SysopSocket& s : platform::sysop_find_sockets(door.install.prog.string() + "/"))
+        if (s.node == 1) path = s.path;
+    ASSERT_FALSE(path.empty());
+    ASSERT_EQ(0, ::kill(door.pid, SIGSTOP));
+    std::vector<std::unique_ptr<platform::LinuxSysopClient>> queued;
+    std::string problem;
+    platform::SysopConnect got = platform::SysopConnect::CONNECTED;
+    for (int i = 0; i < 64 && got == platform::SysopConnect::CONNECTED; ++i) {
+        queued.push_back(std::make_unique<platform::LinuxSysopClient>());
+        got = queued.back()->try_connect(path, problem);
+    }
+    EXPECT_EQ(platform::SysopConnect::BUSY, got);
+
+    const std::string listing = door.sysop_within(30);
+    ::kill(door.pid, SIGCONT);
+    EXPECT_NE(std::string::npos, listing.find("   1  (the door did not answer)")) << listing;
+    EXPECT_NE(std::string::npos, listing.find("   7  BRAM BRAMBLE")) << listing;
 }
 
 }  // namespace
