@@ -302,7 +302,11 @@ void LinuxSysopEndpoint::lose(std::size_t i, bool report) {
     int peer = connections[i].peer;
     ::close(connections[i].fd);
     connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
-    if (watcher == peer) {
+    // A watcher reported gone stays named until the door's console takes
+    // the report, so that it knows its sysop has left (and ends a chat the
+    // sysop opened); screens for it meanwhile go nowhere. One the console
+    // drops itself it has already let go.
+    if (watcher == peer && !report) {
         watcher = -1;
         shown_valid = false;
     }
