@@ -74,6 +74,22 @@ std::string other_users_note(const std::vector<uid_t>& others) {
     return "Doors run by another user (uid " + uids + ") are seen only by that user and root.";
 }
 
+std::vector<std::string> key_frames(std::string_view keys) {
+    std::vector<std::string> frames;
+    std::size_t from = 0;
+    while (from < keys.size()) {
+        std::size_t to = from;
+        while (to < keys.size()) {
+            const std::size_t key = keys[to] == '\0' && to + 1 < keys.size() ? 2 : 1;
+            if (to + key - from > platform::SYSOP_MAX_PAYLOAD) break;
+            to += key;
+        }
+        frames.push_back(platform::sysop_frame(SysopType::KEYS, keys.substr(from, to - from)));
+        from = to;
+    }
+    return frames;
+}
+
 namespace {
 
 // For a user who is not root and finds no door: whose doors it cannot see.
@@ -208,7 +224,7 @@ struct Attached {
                 keys.push_back(static_cast<char>(k));
             }
         }
-        if (!keys.empty()) client.send(platform::sysop_frame(SysopType::KEYS, keys));
+        for (const std::string& frame : key_frames(keys)) client.send(frame);
         if (end == End::DETACHED) client.send(platform::sysop_frame(SysopType::DETACH));
     }
 

@@ -43,6 +43,11 @@ std::string listing_line(const platform::SysopStatus& s);
 // this user cannot see (their uids); empty when there are none.
 std::string other_users_note(const std::vector<uid_t>& others);
 
+// The KEYS frames that carry keys typed at once (as the BIOS gives them),
+// each within the frame's limit, none splitting an extended key from its
+// scan code: keys held back while the terminal was too small may be many.
+std::vector<std::string> key_frames(std::string_view keys);
+
 int list_nodes(std::string_view module_dir, std::ostream& out, std::ostream& err);
 int attach_node(std::string_view module_dir, int node, std::ostream& out, std::ostream& err);
 
