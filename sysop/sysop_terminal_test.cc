@@ -356,5 +356,56 @@ TEST(SysopTerminal, AHeldUpDoorDoesNotHoldTheListing) {
     EXPECT_NE(std::string::npos, listing.find("   7  BRAM BRAMBLE")) << listing;
 }
 
+// However the console is left (Ctrl-], or SIGTERM, SIGINT, SIGHUP from
+// outside) the terminal is given back as it was: its settings, the
+// cursor shown, the alternate screen left; the console says the call goes
+// on, and it does.
+TEST(SysopTerminal, EveryWayOutGivesTheTerminalBack) {
+    if (!platform::testing::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    LiveDoor door;
+    const std::filesystem::path root = door.install.root;
+    ASSERT_TRUE(door.start());
+    ASSERT_TRUE(door.caller_sees("MoRE")) << door.received;
+    const struct { std::string name; int signal; } ways[] = {
+        {"ctrl-bracket", 0}, {"sigterm", SIGTERM}, {"sigint", SIGINT}, {"sighup", SIGHUP},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::filesystem::path dir = root / way.name;
+        std::filesystem::create_directories(dir);
+        TmuxPane pane(dir);
+        const std::string sysop = platform::testing::shell_quoted((door.install.prog / "glombery-sysop").string());
+        ASSERT_TRUE(pane.start(dir, platform::testing::recorded_run(sysop + " 1", "exit.status")));
+        auto format = [&](const std::string& f) {
+            std::string v = pane.format(f);
+            while (!v.empty() && v.back() == '\n') v.pop_back();
+            return v;
+        };
+        ASSERT_TRUE(pane_shows(pane, "MoRE")) << pane.screen();
+        EXPECT_EQ("1", format("#{alternate_on}"));
+        if (way.signal == 0) {
+            pane.keys("C-]");
+        } else {
+            const std::string shell = format("#{pane_pid}");
+            const std::string pid = platform::testing::run_output("pgrep -P " + shell + " -x glombery-sysop");
+            ASSERT_FALSE(pid.empty()) << shell;
+            ASSERT_EQ(0, ::kill(std::stoi(pid), way.signal));
+        }
+        ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(dir / "stty.after"); }, milliseconds(10000)))
+            << pane.screen();
+        EXPECT_EQ(platform::testing::read_file(dir / "stty.before"), platform::testing::read_file(dir / "stty.after"));
+        EXPECT_EQ("0\n", platform::testing::read_file(dir / "exit.status"));
+        EXPECT_EQ("0", format("#{alternate_on}"));
+        EXPECT_EQ("1", format("#{cursor_flag}"));
+        EXPECT_NE(std::string::npos, pane.screen().find("glombery-sysop: detached from node 1; the call goes on."))
+            << pane.screen();
+        EXPECT_TRUE(door.running());
+    }
+    // The call went on all along: the caller's key is answered.
+    const std::size_t mark = door.received.size();
+    door.type("x");
+    EXPECT_TRUE(door.caller_sees("Your choice", mark)) << door.received.substr(mark);
+}
+
 }  // namespace
 }  // namespace sysop
