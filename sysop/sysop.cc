@@ -330,8 +330,9 @@ int attach_node(std::string_view module_dir, int node, std::ostream& out, std::o
     std::string problem;
     if (!path.empty() && !client.connect(path, problem, ATTACH_ANSWER_MS) &&
         client.last != platform::SysopConnect::GONE) {
-        // A door that is stopped or held up and has more callers at its
-        // door than it queues; or a socket this console may not use.
+        // A door that is stopped or held up, with more consoles waiting
+        // at its socket than it queues; or a socket this console may not
+        // use.
         err << PROGRAM << "node " << n << "'s door "
             << (client.last == platform::SysopConnect::BUSY ? "did not answer." : "cannot be reached: " + problem + ".")
             << "\n";
