@@ -3,6 +3,10 @@
 // sysop types in light cyan, the caller in yellow. A word that would run
 // past column 75 is carried to the next line. Nothing scrolls: the six rows
 // work as two halves, and reaching the bottom of one clears the other.
+//
+// DEL (127), which most terminals send for their backspace key, is a
+// backspace here as 8 is: echoed as it came it would erase nothing on the
+// caller's terminal and stand as a glyph on the local console.
 #include <string>
 
 #include "console/console.h"
@@ -12,6 +16,7 @@ namespace {
 
 constexpr char PROMPT[] = "\xAF";
 constexpr std::uint8_t BACKSPACE = 8;
+constexpr std::uint8_t DELETE = 127;
 constexpr std::uint8_t ENTER = 13;
 constexpr std::uint8_t ESCAPE = 27;
 constexpr int WRAP_AFTER_COLUMN = 75;
@@ -58,6 +63,7 @@ void sysop_chat(Console& c) {
     std::string word;
     for (;;) {
         std::uint8_t k = read_key(c);
+        if (k == DELETE) k = BACKSPACE;
         if (c.door.key_from_remote != last_remote) {
             last_remote = c.door.key_from_remote;
             set_foreground(c, last_remote ? 14 : 11);
@@ -80,6 +86,11 @@ void sysop_chat(Console& c) {
         if (cursor_column(c) > WRAP_AFTER_COLUMN) wrap_word(c, wrap_column, word);
         if (k == ESCAPE) break;
     }
+    // The Esc just echoed would stay open in the local interpreter and
+    // come out as a glyph, taking the next character with it, wherever
+    // the local console is written next (the next chat's banner moved a
+    // column right). Its rows are cleared here anyway.
+    local_ansi_reset(c);
     set_colour(c, 7, 0);
     chat_clear_rows(c, 1, 19, 24);
 }

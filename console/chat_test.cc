@@ -86,6 +86,38 @@ TEST(Chat, BackspaceErasesOnBothScreens) {
     EXPECT_NE(std::string::npos, f.sent().find("ab\b \b"));
 }
 
+// Most terminals send DEL for their backspace key: it erases as 8 does,
+// from either side, instead of standing as a glyph on the local console
+// and erasing nothing at the caller.
+TEST(Chat, DeleteErasesAsBackspaceDoes) {
+    for (bool from_caller : {true, false}) {
+        SCOPED_TRACE(from_caller);
+        ConsoleFixture f;
+        ChatScreen seen;
+        if (from_caller) chat(f, seen, "", "ab\x7f" "c");
+        else chat(f, seen, "ab\x7f" "c");
+        EXPECT_EQ("\xAF" "ac", seen.rows[1]);
+        EXPECT_EQ(4, seen.x);
+        EXPECT_NE(std::string::npos, f.sent().find("ab\b \bc"));
+        EXPECT_EQ(std::string::npos, f.sent().find('\x7f'));
+    }
+}
+
+// The Esc that ends a chat is echoed, and nothing of it is left over: the
+// next chat's banner and the game's next text start where they should,
+// without a stray glyph.
+TEST(Chat, TheEndingEscLeavesNothingBehind) {
+    ConsoleFixture f;
+    ChatScreen first, second;
+    chat(f, first, "one");
+    chat(f, second, "two");
+    EXPECT_EQ(BANNER, second.rows[0]);
+    EXPECT_EQ("\xAFtwo", second.rows[1]);
+    goto_xy(f.con, 1, 5);
+    write_text(f.con, "Back in the forest");
+    EXPECT_EQ("Back in the forest", f.row(5));
+}
+
 TEST(Chat, WordWrapCarriesTheWordToTheNextRow) {
     ConsoleFixture f;
     ChatScreen seen;

@@ -23,6 +23,15 @@ void unwatch(platform::SysopEndpoint& ep) {
     ep.shown_valid = false;
 }
 
+// The attached sysop has gone (detached, lost, or broke off). On a remote
+// call the sysop was the only one at the local keys: a chat the sysop
+// opened is ended as the sysop's Esc would end it, so the caller is not
+// left typing to nobody. A local call's own keyboard stays with its chat.
+void sysop_left(Console& c, platform::SysopEndpoint& ep) {
+    unwatch(ep);
+    if (c.door.in_chat && !c.door.local_mode) c.os.keyboard.feed("\x1b");
+}
+
 std::string caller_name(const DoorState& d) {
     return d.user_first_name + " " + d.user_last_name;
 }
@@ -71,13 +80,13 @@ void answer(Console& c, platform::SysopEndpoint& ep, const platform::SysopIncomi
         c.os.keyboard.feed(m.payload);
         return;
     case SysopType::DETACH:
-        if (from_watcher) unwatch(ep);
+        if (from_watcher) sysop_left(c, ep);
         ep.drop(in.peer);
         return;
     default:
         break;
     }
-    if (from_watcher) unwatch(ep);
+    if (from_watcher) sysop_left(c, ep);
     bye(ep, in.peer, SysopBye::BROKEN, "The door did not expect that message.");
 }
 
@@ -89,7 +98,7 @@ void serve_sysop(Console& c) {
     platform::SysopIncoming in;
     while (ep->take(in)) {
         if (in.gone) {
-            if (in.peer == ep->watcher) unwatch(*ep);
+            if (in.peer == ep->watcher) sysop_left(c, *ep);
             continue;
         }
         answer(c, *ep, in);

@@ -9,7 +9,8 @@
 //     screen); a second console on the node is told it is taken;
 //   - KEYS: the attached sysop's keystrokes, as local keys: the sysop keys
 //     and the chat work as at the node's own keyboard;
-//   - DETACH, or the console going away: nobody watches; the call goes on.
+//   - DETACH, or the console going away: nobody watches; the call goes on
+//     (on a remote call, a chat the sysop opened ends with the sysop).
 #pragma once
 
 namespace console {

@@ -18,7 +18,7 @@ using testing::ConsoleFixture;
 
 struct SysopFixture : ConsoleFixture {
     FakeSysopEndpoint ep;
-    SysopFixture() { os.sysop = &ep; }
+    explicit SysopFixture(bool local = false) : ConsoleFixture(local) { os.sysop = &ep; }
 
     platform::SysopStatus status_of(int peer) {
         auto got = ep.of_type(peer, SysopType::STATUS);
@@ -115,6 +115,59 @@ TEST(SysopConsole, KeysOfTheAttachedSysopAreLocalKeys) {
     serve_sysop(f.con);
     EXPECT_FALSE(f.pc.keyboard.key_pressed());
     f.bye_text(7, SysopBye::BROKEN);
+}
+
+// A sysop who leaves a remote call in the middle of a chat ends it as Esc
+// would: the caller is not left typing to nobody, and the prompt that
+// waited goes on. An F2 still waiting when the sysop went opens no chat.
+TEST(SysopConsole, ASysopWhoLeavesEndsTheChat) {
+    for (bool detach : {true, false}) {
+        SCOPED_TRACE(detach);
+        SysopFixture f;
+        f.ep.hello(1, SysopPurpose::ATTACH);
+        serve_sysop(f.con);
+        f.ep.arrives(1, SysopType::KEYS, std::string("\0\x3c" "hi", 4));
+        serve_sysop(f.con);
+        f.later([&] {
+            EXPECT_TRUE(f.con.door.in_chat);
+            if (detach) f.ep.arrives(1, SysopType::DETACH);
+            else f.ep.goes(1);
+        });
+        EXPECT_EQ(3, read_key(f.con));
+        EXPECT_FALSE(f.con.door.in_chat);
+        EXPECT_FALSE(sysop_watching(f.con));
+        EXPECT_NE(std::string::npos, f.sent().find("The SYSOP wants to chat with you."));
+        EXPECT_NE(std::string::npos, f.sent().find("hi\x1b"));
+        for (int y = 19; y <= 24; ++y) EXPECT_EQ("", f.row(y)) << "row " << y;
+    }
+    {
+        SysopFixture f;
+        f.ep.hello(1, SysopPurpose::ATTACH);
+        serve_sysop(f.con);
+        f.ep.arrives(1, SysopType::KEYS, std::string("\0\x3c", 2));
+        f.ep.arrives(1, SysopType::DETACH);
+        f.later([&] { f.caller_types("x"); });
+        EXPECT_EQ('x', read_key(f.con));
+        EXPECT_EQ(std::string::npos, f.sent().find("The SYSOP wants to chat with you."));
+    }
+    // A local call's own keyboard keeps its chat.
+    {
+        SysopFixture f(true);
+        f.ep.hello(1, SysopPurpose::ATTACH);
+        serve_sysop(f.con);
+        f.ep.arrives(1, SysopType::KEYS, std::string("\0\x3c", 2));
+        serve_sysop(f.con);
+        bool still_chatting = false;
+        f.later([&] {
+            f.ep.arrives(1, SysopType::DETACH);
+            f.later([&] {
+                still_chatting = f.con.door.in_chat;
+                f.sysop_types("\x1b");
+            });
+        });
+        EXPECT_EQ(3, read_key(f.con));
+        EXPECT_TRUE(still_chatting);
+    }
 }
 
 TEST(SysopConsole, AConsoleOfAnotherVersionIsToldSo) {

@@ -2,6 +2,7 @@
 // F2 chat, F7 and F8 five minutes more or less, F10 eject. The others do
 // nothing.
 #include "console/console.h"
+#include "console/sysop_console.h"
 
 namespace console {
 
@@ -14,8 +15,10 @@ void sysop_key(Console& c, std::uint8_t& key, int n) {
         break;
     case 2:
         // A chat runs nested inside the caller's prompt, which then
-        // receives key 3; F2 within the chat does nothing.
-        if (!d.in_chat) {
+        // receives key 3; F2 within the chat does nothing. On a remote
+        // call the local keys are an attached sysop's: an F2 that is taken
+        // only after that sysop has gone opens no chat with nobody.
+        if (!d.in_chat && !(c.os.sysop && !d.local_mode && !sysop_watching(c))) {
             d.in_chat = true;
             sysop_chat(c);
             d.in_chat = false;

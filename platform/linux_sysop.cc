@@ -2,6 +2,7 @@
 #include "platform/linux_sysop.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -21,6 +22,8 @@ namespace {
 
 constexpr char DIR_PREFIX[] = "/tmp/glombery-";
 constexpr int BACKLOG = 8;
+// How often a console tries again to reach a door whose queue is full.
+constexpr int BUSY_RETRY_MS = 20;
 
 std::uint64_t fnv1a(std::string_view s) {
     std::uint64_t h = 0xcbf29ce484222325ULL;
@@ -146,6 +149,30 @@ std::vector<SysopSocket> sysop_find_sockets(std::string_view module_dir) {
     std::sort(found.begin(), found.end(),
               [](const SysopSocket& a, const SysopSocket& b) { return a.node < b.node; });
     return found;
+}
+
+std::vector<uid_t> sysop_other_users(const std::string& base) {
+    std::vector<uid_t> users;
+    const std::string prefix = std::string(DIR_PREFIX).substr(std::string_view("/tmp/").size());
+    DIR* d = ::opendir(base.c_str());
+    if (!d) return users;
+    while (dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name.rfind(prefix, 0) != 0) continue;
+        const std::string digits = name.substr(prefix.size());
+        if (digits.empty() || digits.size() > 10 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        struct stat st;
+        // A socket directory is a real one, owned by the user it is named for.
+        if (::lstat((base + "/" + name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        const unsigned long long uid = std::stoull(digits);
+        if (uid != st.st_uid || st.st_uid == ::geteuid()) continue;
+        users.push_back(st.st_uid);
+    }
+    ::closedir(d);
+    std::sort(users.begin(), users.end());
+    return users;
 }
 
 bool LinuxSysopEndpoint::open(const std::string& socket_path, std::string& problem) {
@@ -275,7 +302,11 @@ void LinuxSysopEndpoint::lose(std::size_t i, bool report) {
     int peer = connections[i].peer;
     ::close(connections[i].fd);
     connections.erase(connections.begin() + static_cast<std::ptrdiff_t>(i));
-    if (watcher == peer) {
+    // A watcher reported gone stays named until the door's console takes
+    // the report, so that it knows its sysop has left (and ends a chat the
+    // sysop opened); screens for it meanwhile go nowhere. One the console
+    // drops itself it has already let go.
+    if (watcher == peer && !report) {
         watcher = -1;
         shown_valid = false;
     }
@@ -309,32 +340,50 @@ void LinuxSysopEndpoint::drop(int peer) {
         if (connections[i].peer == peer) return lose(i, false);
 }
 
-bool LinuxSysopClient::connect(const std::string& socket_path, std::string& problem) {
+SysopConnect LinuxSysopClient::try_connect(const std::string& socket_path, std::string& problem) {
     close();
     sockaddr_un addr;
     if (!make_address(socket_path, addr)) {
         problem = socket_path + ": the name is too long for a socket";
-        return false;
+        return SysopConnect::FAILED;
     }
-    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) {
         problem = why("socket");
-        return false;
+        return SysopConnect::FAILED;
     }
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        problem = errno == ECONNREFUSED || errno == ENOENT ? std::string("no door is running there")
-                                                           : why(socket_path);
+        const int err = errno;
+        problem = err == EAGAIN ? "the door takes no connection now"
+                  : err == ECONNREFUSED || err == ENOENT ? std::string("no door is running there")
+                                                         : why(socket_path);
         close();
-        return false;
+        return err == EAGAIN ? SysopConnect::BUSY
+               : err == ECONNREFUSED || err == ENOENT ? SysopConnect::GONE
+                                                      : SysopConnect::FAILED;
     }
     long uid = peer_uid(fd);
     if (uid < 0 || (::geteuid() != 0 && static_cast<uid_t>(uid) != ::geteuid())) {
         problem = socket_path + " does not belong to a door of this user";
         close();
-        return false;
+        return SysopConnect::FAILED;
     }
+    // Connected: from now on the console waits for the door as it chooses.
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     open = true;
-    return true;
+    return SysopConnect::CONNECTED;
+}
+
+bool LinuxSysopClient::connect(const std::string& socket_path, std::string& problem, int wait_ms) {
+    using Clock = std::chrono::steady_clock;
+    const auto end = Clock::now() + std::chrono::milliseconds(wait_ms);
+    for (;;) {
+        last = try_connect(socket_path, problem);
+        if (last == SysopConnect::CONNECTED) return true;
+        if (last != SysopConnect::BUSY || Clock::now() >= end) return false;
+        ::poll(nullptr, 0, BUSY_RETRY_MS);
+    }
 }
 
 void LinuxSysopClient::close() {

@@ -50,6 +50,9 @@ struct SysopSocket {
 // The sockets of module_dir's doors, by node: in this user's directory,
 // and for root in every user's.
 std::vector<SysopSocket> sysop_find_sockets(std::string_view module_dir);
+// The other users whose doors' socket directories are in `base` (/tmp),
+// in order: their doors are there, but only they and root may look.
+std::vector<uid_t> sysop_other_users(const std::string& base = "/tmp");
 
 struct LinuxSysopEndpoint final : SysopEndpoint {
     static constexpr std::size_t MAX_CONNECTIONS = 8;
@@ -97,6 +100,14 @@ private:
     void lose(std::size_t i, bool report);
 };
 
+// What one try to connect to a door's socket found.
+enum class SysopConnect {
+    CONNECTED,
+    GONE,           // nothing accepts there (no door, or a killed door's socket)
+    BUSY,           // a door that takes no connection now: its queue is full
+    FAILED,         // anything else; the problem says what
+};
+
 // glombery-sysop's end: one connection to a door.
 struct LinuxSysopClient {
     LinuxSysopClient() = default;
@@ -104,9 +115,15 @@ struct LinuxSysopClient {
     LinuxSysopClient(const LinuxSysopClient&) = delete;
     LinuxSysopClient& operator=(const LinuxSysopClient&) = delete;
 
-    // Connects and checks that the door runs as this user (or that this
-    // user is root); false with the reason otherwise.
-    bool connect(const std::string& socket_path, std::string& problem);
+    // One try that never waits: a door that is stopped or held up does
+    // not accept, and once its queue is full a plain connect would wait
+    // for it without end. Connected, it checks that the door runs as this
+    // user (or that this user is root).
+    SysopConnect try_connect(const std::string& socket_path, std::string& problem);
+    // Tries until connected, for up to wait_ms while the door is BUSY;
+    // false with the reason otherwise (`last` tells what the last try
+    // found).
+    bool connect(const std::string& socket_path, std::string& problem, int wait_ms = 0);
     void close();
     // Sends a whole frame; false when the door is gone (what it sent
     // before closing can still be read).
@@ -120,6 +137,7 @@ struct LinuxSysopClient {
 
     int fd = -1;
     bool open = false;
+    SysopConnect last = SysopConnect::GONE;
     std::string in;
 };
 

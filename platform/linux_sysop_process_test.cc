@@ -13,6 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "platform/testing/temp_dir.h"
 
@@ -120,6 +122,67 @@ TEST(LinuxSysop, RefusesADirectoryOthersCanReach) {
 
 // Another user is refused twice over: the socket's directory keeps it out,
 // and where it does reach the socket, its credentials are checked.
+// The socket directories of other users are told apart from this user's
+// own and from look-alikes: a name that is not a uid, a directory owned by
+// someone else than its name says, a file.
+TEST(LinuxSysop, FindsTheOtherUsersWithSocketDirectories) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give directories to other users";
+    TempDir base("glombery-users");
+    auto make = [&](const std::string& name, uid_t owner, bool directory = true) {
+        const std::string path = base.slash() + name;
+        if (directory) ASSERT_EQ(0, ::mkdir(path.c_str(), 0700));
+        else testing::write_file(path, "");
+        ASSERT_EQ(0, ::chown(path.c_str(), owner, owner));
+    };
+    make("glombery-" + std::to_string(NOBODY), NOBODY);
+    make("glombery-1234", 1234);
+    make("glombery-0", 0);                      // this user's own
+    make("glombery-4321", 0);                   // not owned by uid 4321
+    make("glombery-77", 77, false);             // a file
+    make("glombery-x", NOBODY);
+    make("other-99", 99);
+    EXPECT_EQ((std::vector<uid_t>{1234, NOBODY}), sysop_other_users(base.path().string()));
+    EXPECT_TRUE(sysop_other_users(base.slash() + "missing").empty());
+}
+
+// A door that is held up (stopped, or busy elsewhere) stops accepting once
+// its queue is full; a console then hears that it is busy instead of
+// waiting for it without end.
+TEST(LinuxSysop, AConsoleIsNotHeldByADoorThatTakesNoConnection) {
+    ::alarm(60);    // the old plain connect never came back: end the run
+    TempDir dir("glombery-sysop");
+    const std::string path = dir.slash() + "node-2";
+    std::string problem;
+    LinuxSysopEndpoint door;
+    ASSERT_TRUE(door.open(path, problem)) << problem;
+    std::vector<std::unique_ptr<LinuxSysopClient>> queued;
+    SysopConnect got = SysopConnect::CONNECTED;
+    for (int i = 0; i < 64 && got == SysopConnect::CONNECTED; ++i) {
+        queued.push_back(std::make_unique<LinuxSysopClient>());
+        got = queued.back()->try_connect(path, problem);
+    }
+    EXPECT_EQ(SysopConnect::BUSY, got);
+    LinuxSysopClient late;
+    EXPECT_FALSE(late.connect(path, problem, 50));
+    EXPECT_EQ(SysopConnect::BUSY, late.last);
+    EXPECT_EQ("the door takes no connection now", problem);
+
+    // Once the door takes its queue, the next console gets in.
+    queued.clear();
+    ASSERT_TRUE(serve_until(door, [&] {
+        SysopIncoming in;
+        while (door.take(in)) {}
+        return late.connect(path, problem);
+    })) << problem;
+    EXPECT_EQ(SysopConnect::CONNECTED, late.last);
+    // A socket nothing accepts on is gone, not busy.
+    door.close();
+    LinuxSysopClient after;
+    EXPECT_FALSE(after.connect(path, problem, 50));
+    EXPECT_EQ(SysopConnect::GONE, after.last);
+    ::alarm(0);
+}
+
 TEST(LinuxSysop, AnotherUserCannotConnect) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
     TempDir dir("glombery-sysop");

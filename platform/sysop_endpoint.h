@@ -25,7 +25,8 @@ struct SysopIncoming {
 struct SysopEndpoint {
     virtual ~SysopEndpoint() = default;
     // The next message (or closed connection), oldest first; false when
-    // none. No system call.
+    // none. No system call. A watcher whose connection closed is still
+    // `watcher` when its report is taken: the taker lets it go.
     virtual bool take(SysopIncoming& in) = 0;
     // Sends one whole frame to a connection. A connection that cannot take
     // it is closed (and reported gone): the door never waits for a sysop.

@@ -23,8 +23,8 @@ constexpr platform::ProgramInfo SYSOP_INFO = {
     "With NODE (1-255): attaches to that node's door and shows its local\n"
     "console with the status row; this terminal's keys are the node's local\n"
     "keys (F1 help, F2 chat, F7/F8 five minutes more or less, F10 eject).\n"
-    "Ctrl-] detaches and leaves the call going. Only the door's user and\n"
-    "root can attach.\n",
+    "Ctrl-] detaches and leaves the call going (a chat opened on a remote\n"
+    "call ends with it). Only the door's user and root can attach.\n",
 };
 
 }  // namespace

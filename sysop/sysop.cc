@@ -2,8 +2,11 @@
 #include "sysop/sysop.h"
 
 #include <poll.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "platform/linux_clock.h"
@@ -23,10 +26,13 @@ using platform::SysopTake;
 using platform::SysopType;
 
 constexpr int LIST_ANSWER_MS = 2000;
+// How often the console tries again to reach a door whose queue is full.
+constexpr int BUSY_RETRY_MS = 20;
 // A door answers from its key wait; start-up and the end's pauses may hold
 // it up to a few seconds.
 constexpr int ATTACH_ANSWER_MS = 10000;
 constexpr char PROGRAM[] = "glombery-sysop: ";
+constexpr char DETACH_HINT[] = "Ctrl-] detaches; the call goes on.";
 
 std::string hello(platform::SysopPurpose purpose) {
     return platform::sysop_frame(SysopType::HELLO, std::string(1, static_cast<char>(purpose)));
@@ -61,27 +67,123 @@ std::string listing_line(const platform::SysopStatus& s) {
     return line;
 }
 
+std::string other_users_note(const std::vector<uid_t>& others) {
+    if (others.empty()) return {};
+    std::string uids;
+    for (uid_t uid : others) uids += (uids.empty() ? "" : ", ") + std::to_string(uid);
+    return "Doors run by another user (uid " + uids + ") are seen only by that user and root.";
+}
+
+std::vector<std::string> key_frames(std::string_view keys) {
+    std::vector<std::string> frames;
+    std::size_t from = 0;
+    while (from < keys.size()) {
+        std::size_t to = from;
+        while (to < keys.size()) {
+            const std::size_t key = keys[to] == '\0' && to + 1 < keys.size() ? 2 : 1;
+            if (to + key - from > platform::SYSOP_MAX_PAYLOAD) break;
+            to += key;
+        }
+        frames.push_back(platform::sysop_frame(SysopType::KEYS, keys.substr(from, to - from)));
+        from = to;
+    }
+    return frames;
+}
+
 namespace {
 
-std::string ask_status(const platform::SysopSocket& sock) {
-    platform::LinuxSysopClient client;
-    std::string problem;
-    if (!client.connect(sock.path, problem)) return {};    // a door that has gone
+// For a user who is not root and finds no door: whose doors it cannot see.
+std::string unseen_doors() {
+    return ::geteuid() == 0 ? std::string() : other_users_note(platform::sysop_other_users());
+}
+
+std::string node_head(int node) {
     char head[16];
-    std::snprintf(head, sizeof head, "%4d  ", sock.node);
-    if (!client.send(hello(platform::SysopPurpose::LIST))) return {};
-    SysopMessage m;
-    if (client.wait_message(m, LIST_ANSWER_MS) != SysopTake::MESSAGE)
-        return std::string(head) + "(the door did not answer)";
+    std::snprintf(head, sizeof head, "%4d  ", node);
+    return head;
+}
+
+// The listing's line for a door's answer.
+std::string answer_line(int node, const SysopMessage& m) {
+    const std::string head = node_head(node);
     if (m.version != platform::SYSOP_WIRE_VERSION)
-        return std::string(head) + "(a door of another version: " + std::to_string(m.version) + ")";
+        return head + "(a door of another version: " + std::to_string(m.version) + ")";
     platform::SysopStatus s;
     if (m.type == SysopType::STATUS && platform::decode_status(m.payload, s)) return listing_line(s);
     SysopBye reason;
     std::string text;
     if (m.type == SysopType::BYE && platform::decode_bye(m.payload, reason, text))
-        return std::string(head) + "(" + (text.empty() ? "the door is ending" : text) + ")";
-    return std::string(head) + "(an answer this console does not know)";
+        return head + "(" + (text.empty() ? "the door is ending" : text) + ")";
+    return head + "(an answer this console does not know)";
+}
+
+// One door's question of the listing.
+struct Asked {
+    platform::SysopSocket sock;
+    platform::LinuxSysopClient client;
+    bool waiting = false;       // no answer yet
+    bool busy = false;          // not connected yet: the door's queue is full
+    std::string line;           // empty: the door has gone, and is left out
+
+    // Connects (one try) and asks; a door that has gone is left out.
+    void ask() {
+        std::string problem;
+        const platform::SysopConnect r = client.try_connect(sock.path, problem);
+        busy = r == platform::SysopConnect::BUSY;
+        waiting = busy || (r == platform::SysopConnect::CONNECTED &&
+                           client.send(hello(platform::SysopPurpose::LIST)));
+    }
+};
+
+// Asks every door at once and waits LIST_ANSWER_MS for them all, not for
+// each: doors that are stopped or held up cost the listing that once.
+std::vector<std::string> ask_all(const std::vector<platform::SysopSocket>& sockets) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(LIST_ANSWER_MS);
+    std::vector<std::unique_ptr<Asked>> asks;
+    for (const platform::SysopSocket& sock : sockets) {
+        asks.push_back(std::make_unique<Asked>());
+        asks.back()->sock = sock;
+        asks.back()->ask();
+    }
+    for (;;) {
+        std::vector<struct pollfd> fds;
+        std::vector<Asked*> polled;
+        bool any_busy = false;
+        for (auto& a : asks) {
+            if (a->waiting && a->busy) a->ask();
+            if (!a->waiting) continue;
+            if (a->busy) {
+                any_busy = true;
+                continue;
+            }
+            SysopMessage m;
+            const SysopTake t = platform::sysop_take(a->client.in, m);
+            if (t == SysopTake::MESSAGE || t == SysopTake::BROKEN) {
+                a->line = t == SysopTake::MESSAGE ? answer_line(a->sock.node, m)
+                                                  : node_head(a->sock.node) + "(an answer this console does not know)";
+                a->waiting = false;
+            } else if (!a->client.open) {
+                a->waiting = false;     // closed without a word: gone
+            } else {
+                fds.push_back({a->client.fd, POLLIN, 0});
+                polled.push_back(a.get());
+            }
+        }
+        if (fds.empty() && !any_busy) break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) break;
+        const int wait = static_cast<int>(any_busy && left > BUSY_RETRY_MS ? BUSY_RETRY_MS : left);
+        if (::poll(fds.data(), static_cast<nfds_t>(fds.size()), wait) <= 0) continue;
+        for (std::size_t i = 0; i < fds.size(); ++i)
+            if (fds[i].revents) polled[i]->client.pump(fds[i].revents);
+    }
+    std::vector<std::string> lines;
+    for (auto& a : asks) {
+        if (a->waiting) a->line = node_head(a->sock.node) + "(the door did not answer)";
+        if (!a->line.empty()) lines.push_back(a->line);
+    }
+    return lines;
 }
 
 // The attached console: keys in, screens out, until one side ends it.
@@ -122,14 +224,24 @@ struct Attached {
                 keys.push_back(static_cast<char>(k));
             }
         }
-        if (!keys.empty()) client.send(platform::sysop_frame(SysopType::KEYS, keys));
+        for (const std::string& frame : key_frames(keys)) client.send(frame);
         if (end == End::DETACHED) client.send(platform::sysop_frame(SysopType::DETACH));
     }
 
     void show() {
         if (!have_screen) return;
         const bool full = !display.shown.valid;
+        const bool notice_before = display.notice_shown;
         display.present(screen);
+        // The size notice stands in for the screen, hint row and all: it
+        // says how to get out too, for a sysop who cannot enlarge the
+        // window.
+        if (!notice_before && display.notice_shown && display.drawn() && display.rows > 0) {
+            const int row = display.rows < 4 ? display.rows : 4;
+            std::string line = "\x1b[" + std::to_string(row) + ";1H\x1b[2K";
+            line += std::string_view(DETACH_HINT).substr(0, static_cast<std::size_t>(display.cols));
+            platform::write_all_fd(1, line);
+        }
         // Below the door's 80x25, where the terminal has room: the way out.
         if (full && display.fits() && display.rows > platform::TextScreen::ROWS && display.drawn()) {
             std::string line = "\x1b" "7\x1b[26;1H\x1b[0m" + hint + "\x1b[K\x1b" "8";
@@ -192,13 +304,11 @@ struct Attached {
 }  // namespace
 
 int list_nodes(std::string_view module_dir, std::ostream& out, std::ostream&) {
-    std::vector<std::string> lines;
-    for (const platform::SysopSocket& sock : platform::sysop_find_sockets(module_dir)) {
-        std::string line = ask_status(sock);
-        if (!line.empty()) lines.push_back(line);
-    }
+    const std::vector<std::string> lines = ask_all(platform::sysop_find_sockets(module_dir));
     if (lines.empty()) {
-        out << "No door is running in " << module_dir << ".\n";
+        const std::string note = unseen_doors();
+        if (note.empty()) out << "No door is running in " << module_dir << ".\n";
+        else out << "No door of this user (uid " << ::geteuid() << ") is running in " << module_dir << ".\n" << note << "\n";
         return EXIT_OK;
     }
     out << "Node  Caller                          Call     Left  Sysop\n";
@@ -218,8 +328,21 @@ int attach_node(std::string_view module_dir, int node, std::ostream& out, std::o
         if (sock.node == node) path = sock.path;
     platform::LinuxSysopClient client;
     std::string problem;
-    if (path.empty() || !client.connect(path, problem)) {
-        err << PROGRAM << "no door is running on node " << n << " in " << module_dir << ".\n";
+    if (!path.empty() && !client.connect(path, problem, ATTACH_ANSWER_MS) &&
+        client.last != platform::SysopConnect::GONE) {
+        // A door that is stopped or held up, with more consoles waiting
+        // at its socket than it queues; or a socket this console may not
+        // use.
+        err << PROGRAM << "node " << n << "'s door "
+            << (client.last == platform::SysopConnect::BUSY ? "did not answer." : "cannot be reached: " + problem + ".")
+            << "\n";
+        return EXIT_FAILED;
+    }
+    if (!client.open) {
+        const std::string note = unseen_doors();
+        err << PROGRAM << "no door " << (note.empty() ? "" : "of this user ") << "is running on node " << n
+            << " in " << module_dir << ".\n";
+        if (!note.empty()) err << PROGRAM << note << "\n";
         return EXIT_FAILED;
     }
     client.send(hello(platform::SysopPurpose::ATTACH));
@@ -244,14 +367,17 @@ int attach_node(std::string_view module_dir, int node, std::ostream& out, std::o
         return EXIT_FAILED;
     }
 
-    const std::string hint = "glombery-sysop: node " + n + ". Ctrl-] detaches; the call goes on.";
+    const std::string hint = "glombery-sysop: node " + n + ". " + DETACH_HINT;
     out << hint << std::endl;
     platform::signals_install();
     Attached a(node, client);
     a.hint = hint;
     a.keyboard.start();
     // The screens are kept as they come, so that the door's last words
-    // can stay in view if it is the door that ends the call.
+    // can stay in view if it is the door that ends the call: the rows of
+    // its text window, as the door keeps them on its own terminal, not the
+    // status row, whose count-down stopped wherever it stood.
+    a.screen.win_bottom = platform::TextScreen::ROWS - 1;
     a.display.keep_last_screen = true;
     a.display.start();
     a.take_messages();
@@ -259,6 +385,11 @@ int attach_node(std::string_view module_dir, int node, std::ostream& out, std::o
     a.loop();
     // The door's last words (the farewell, the eject) stay in view.
     a.display.keep_last_screen = a.end == Attached::End::DOOR_ENDED;
+    // A terminal without an alternate screen (the Linux console) keeps
+    // what was drawn on it when it is given back: cleared first, it shows
+    // what comes next from the top instead of written over the door's
+    // screen and status row.
+    if (a.display.drawn()) platform::write_all_fd(1, "\x1b[0m\x1b[H\x1b[2J");
     a.display.stop();
     a.keyboard.stop();
 

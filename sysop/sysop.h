@@ -13,6 +13,8 @@
 // given back on every way out.
 #pragma once
 
+#include <sys/types.h>
+
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -36,6 +38,15 @@ int run(const std::vector<std::string>& args, std::string_view module_dir, std::
 
 // One node's line of the listing.
 std::string listing_line(const platform::SysopStatus& s);
+
+// What a sysop who finds no door is told of the other users whose doors
+// this user cannot see (their uids); empty when there are none.
+std::string other_users_note(const std::vector<uid_t>& others);
+
+// The KEYS frames that carry keys typed at once (as the BIOS gives them),
+// each within the frame's limit, none splitting an extended key from its
+// scan code: keys held back while the terminal was too small may be many.
+std::vector<std::string> key_frames(std::string_view keys);
 
 int list_nodes(std::string_view module_dir, std::ostream& out, std::ostream& err);
 int attach_node(std::string_view module_dir, int node, std::ostream& out, std::ostream& err);

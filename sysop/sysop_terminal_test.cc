@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "comm/testing/remote_door.h"
 #include "platform/linux_sysop.h"
@@ -105,6 +106,12 @@ struct LiveDoor {
         return true;
     }
     bool running() { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
+    // The listing, given up after `seconds` (a console that waits for a
+    // held-up door without end would never answer).
+    std::string sysop_within(int seconds) {
+        return platform::testing::run_output("cd " + platform::testing::shell_quoted(install.prog.string()) +
+                                             " && timeout " + std::to_string(seconds) + " ./glombery-sysop 2>&1");
+    }
     std::string sysop(const std::string& args = "") {
         return platform::testing::run_output("cd " + platform::testing::shell_quoted(install.prog.string()) +
                                              " && ./glombery-sysop " + args + " 2>&1");
@@ -229,14 +236,17 @@ TEST(SysopTerminal, WatchesChatsAndEjectsARemoteCall) {
     EXPECT_TRUE(wait_until([&] { return !door.running(); }, milliseconds(10000)));
     EXPECT_TRUE(pane_shows(third, "node 1's door has ended.")) << third.screen();
     // The door's last screen stays above that line once the terminal is
-    // given back, the farewell with it.
+    // given back, the farewell with it; the status row, its count-down
+    // stopped, does not.
     EXPECT_NE(std::string::npos, third.screen().find("The SYSOP has terminated the game")) << third.screen();
+    EXPECT_EQ(std::string::npos, third.screen().find("Node 1 ")) << third.screen();
     EXPECT_EQ(door.install.drop, door.install.drop_now());
     EXPECT_FALSE(std::filesystem::exists(sockets[0].path));
 }
 
 // A terminal too small for the screen gets the size notice instead of a
-// garbled screen, until it is made larger; Ctrl-] still detaches. A node
+// garbled screen, until it is made larger; Ctrl-] still detaches, and the
+// notice says so. A node
 // without a door is said to be one; the listing shows every live node.
 TEST(SysopTerminal, ATooSmallTerminalGetsANoticeAndAnEmptyNodeIsSaid) {
     if (!platform::testing::have_tmux()) GTEST_SKIP() << "tmux is not installed";
@@ -255,12 +265,15 @@ TEST(SysopTerminal, ATooSmallTerminalGetsANoticeAndAnEmptyNodeIsSaid) {
     TmuxPane pane(root / "small");
     ASSERT_TRUE(pane.start(door.install.prog, "./glombery-sysop 1", {}, 70, 20));
     ASSERT_TRUE(pane_shows(pane, "Terminal too small: 70x20.")) << pane.screen();
+    // The notice says how to leave, for a sysop who cannot make room.
+    EXPECT_TRUE(pane_shows(pane, "Ctrl-] detaches; the call goes on.")) << pane.screen();
     EXPECT_EQ(std::string::npos, pane.screen().find("MoRE"));
     pane.resize(80, 25);
     EXPECT_TRUE(pane_shows(pane, "MoRE")) << pane.screen();
     EXPECT_NE(std::string::npos, status_row(pane).find("BRAM BRAMBLE"));
     pane.resize(60, 10);
     EXPECT_TRUE(pane_shows(pane, "Terminal too small: 60x10.")) << pane.screen();
+    EXPECT_TRUE(pane_shows(pane, "Ctrl-] detaches; the call goes on.")) << pane.screen();
     pane.keys("C-]");
     EXPECT_TRUE(pane_shows(pane, "detached from node 1")) << pane.screen();
     EXPECT_TRUE(door.running());
@@ -269,6 +282,129 @@ TEST(SysopTerminal, ATooSmallTerminalGetsANoticeAndAnEmptyNodeIsSaid) {
     TmuxPane empty(root / "empty");
     ASSERT_TRUE(empty.start(door.install.prog, "./glombery-sysop 5"));
     EXPECT_TRUE(pane_shows(empty, "no door is running on node 5")) << empty.screen();
+}
+
+// A terminal without an alternate screen (the Linux console; tmux told to
+// ignore it stands in) keeps what was drawn when it is given back: the
+// console leaves it clean, its word at the top, whether the sysop detaches
+// or the door ends with its last screen kept.
+TEST(SysopTerminal, ATerminalWithoutAnAlternateScreenIsLeftClean) {
+    if (!platform::testing::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    LiveDoor door;
+    const std::filesystem::path root = door.install.root;
+    ASSERT_TRUE(door.start());
+    ASSERT_TRUE(door.caller_sees("MoRE")) << door.received;
+    const std::string plain_terminal = "tmux set-window-option alternate-screen off; TERM=linux ";
+
+    std::filesystem::create_directories(root / "detach");
+    TmuxPane pane(root / "detach");
+    ASSERT_TRUE(pane.start(door.install.prog, plain_terminal + "./glombery-sysop 1"));
+    ASSERT_TRUE(pane_shows(pane, "MoRE")) << pane.screen();
+    pane.keys("C-]");
+    ASSERT_TRUE(pane_shows(pane, "detached from node 1; the call goes on.")) << pane.screen();
+    std::string screen = pane.screen();
+    EXPECT_EQ(0u, screen.find("glombery-sysop: detached from node 1")) << screen;
+    EXPECT_EQ(std::string::npos, screen.find("MoRE")) << screen;
+    EXPECT_EQ(std::string::npos, screen.find("Node 1 ")) << screen;
+
+    std::filesystem::create_directories(root / "ended");
+    TmuxPane ended(root / "ended");
+    ASSERT_TRUE(ended.start(door.install.prog, plain_terminal + "./glombery-sysop 1"));
+    ASSERT_TRUE(pane_shows(ended, "MoRE")) << ended.screen();
+    ended.keys("F10");
+    ASSERT_TRUE(pane_shows(ended, "node 1's door has ended.")) << ended.screen();
+    screen = ended.screen();
+    // The door's last rows once, from the top, then the word.
+    auto count = [&](const std::string& text) {
+        std::size_t n = 0;
+        for (std::size_t at = screen.find(text); at != std::string::npos; at = screen.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(1u, count("HOW LONG CAN YOU HOLD IT")) << screen;
+    EXPECT_EQ(0u, count("Node 1 ")) << screen;
+    EXPECT_LT(screen.find("The SYSOP has terminated the game"), screen.find("node 1's door has ended.")) << screen;
+}
+
+// A door that is stopped, with more consoles queued at its socket than it
+// takes, does not hold the listing up: it is said not to answer, and the
+// other nodes are listed as ever.
+TEST(SysopTerminal, AHeldUpDoorDoesNotHoldTheListing) {
+    LiveDoor door;
+    ASSERT_TRUE(door.start());
+    ASSERT_TRUE(door.caller_sees("MoRE")) << door.received;
+    LiveDoor node7(door);
+    ASSERT_TRUE(node7.start(7));
+    ASSERT_TRUE(node7.caller_sees("MoRE")) << node7.received;
+
+    std::string path;
+    for (const platform::SysopSocket& s : platform::sysop_find_sockets(door.install.prog.string() + "/"))
+        if (s.node == 1) path = s.path;
+    ASSERT_FALSE(path.empty());
+    ASSERT_EQ(0, ::kill(door.pid, SIGSTOP));
+    std::vector<std::unique_ptr<platform::LinuxSysopClient>> queued;
+    std::string problem;
+    platform::SysopConnect got = platform::SysopConnect::CONNECTED;
+    for (int i = 0; i < 64 && got == platform::SysopConnect::CONNECTED; ++i) {
+        queued.push_back(std::make_unique<platform::LinuxSysopClient>());
+        got = queued.back()->try_connect(path, problem);
+    }
+    EXPECT_EQ(platform::SysopConnect::BUSY, got);
+
+    const std::string listing = door.sysop_within(30);
+    ::kill(door.pid, SIGCONT);
+    EXPECT_NE(std::string::npos, listing.find("   1  (the door did not answer)")) << listing;
+    EXPECT_NE(std::string::npos, listing.find("   7  BRAM BRAMBLE")) << listing;
+}
+
+// However the console is left (Ctrl-], or SIGTERM, SIGINT, SIGHUP from
+// outside) the terminal is given back as it was: its settings, the
+// cursor shown, the alternate screen left; the console says the call goes
+// on, and it does.
+TEST(SysopTerminal, EveryWayOutGivesTheTerminalBack) {
+    if (!platform::testing::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    LiveDoor door;
+    const std::filesystem::path root = door.install.root;
+    ASSERT_TRUE(door.start());
+    ASSERT_TRUE(door.caller_sees("MoRE")) << door.received;
+    const struct { std::string name; int signal; } ways[] = {
+        {"ctrl-bracket", 0}, {"sigterm", SIGTERM}, {"sigint", SIGINT}, {"sighup", SIGHUP},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::filesystem::path dir = root / way.name;
+        std::filesystem::create_directories(dir);
+        TmuxPane pane(dir);
+        const std::string sysop = platform::testing::shell_quoted((door.install.prog / "glombery-sysop").string());
+        ASSERT_TRUE(pane.start(dir, platform::testing::recorded_run(sysop + " 1", "exit.status")));
+        auto format = [&](const std::string& f) {
+            std::string v = pane.format(f);
+            while (!v.empty() && v.back() == '\n') v.pop_back();
+            return v;
+        };
+        ASSERT_TRUE(pane_shows(pane, "MoRE")) << pane.screen();
+        EXPECT_EQ("1", format("#{alternate_on}"));
+        if (way.signal == 0) {
+            pane.keys("C-]");
+        } else {
+            const std::string shell = format("#{pane_pid}");
+            const std::string pid = platform::testing::run_output("pgrep -P " + shell + " -x glombery-sysop");
+            ASSERT_FALSE(pid.empty()) << shell;
+            ASSERT_EQ(0, ::kill(std::stoi(pid), way.signal));
+        }
+        ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(dir / "stty.after"); }, milliseconds(10000)))
+            << pane.screen();
+        EXPECT_EQ(platform::testing::read_file(dir / "stty.before"), platform::testing::read_file(dir / "stty.after"));
+        EXPECT_EQ("0\n", platform::testing::read_file(dir / "exit.status"));
+        EXPECT_EQ("0", format("#{alternate_on}"));
+        EXPECT_EQ("1", format("#{cursor_flag}"));
+        EXPECT_NE(std::string::npos, pane.screen().find("glombery-sysop: detached from node 1; the call goes on."))
+            << pane.screen();
+        EXPECT_TRUE(door.running());
+    }
+    // The call went on all along: the caller's key is answered.
+    const std::size_t mark = door.received.size();
+    door.type("x");
+    EXPECT_TRUE(door.caller_sees("Your choice", mark)) << door.received.substr(mark);
 }
 
 }  // namespace

@@ -21,5 +21,43 @@ TEST(Listing, ShowsEachNodeInColumns) {
     }
 }
 
+// A user who finds no door of its own hears whose doors it cannot see.
+TEST(Listing, NamesTheUsersWhoseDoorsCannotBeSeen) {
+    EXPECT_EQ("", other_users_note({}));
+    EXPECT_EQ("Doors run by another user (uid 0) are seen only by that user and root.", other_users_note({0}));
+    EXPECT_EQ("Doors run by another user (uid 0, 1001) are seen only by that user and root.",
+              other_users_note({0, 1001}));
+}
+
+// Keys go in frames the door accepts, however many were typed at once; an
+// extended key never loses its scan code to the next frame.
+TEST(Keys, GoInFramesWithinTheLimitKeepingExtendedKeysWhole) {
+    const std::size_t max = platform::SYSOP_MAX_PAYLOAD;
+    const struct { std::string keys; std::vector<std::size_t> sizes; } cases[] = {
+        {"", {}},
+        {"abc", {3}},
+        {std::string(max, 'x'), {max}},
+        {std::string(max + 1, 'x'), {max, 1}},
+        // A pair that would end the first frame one byte past the limit
+        // goes whole into the next.
+        {std::string(max - 1, 'x') + std::string("\0\x41", 2) + "y", {max - 1, 3}},
+        {std::string(2 * max + 5, 'x'), {max, max, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys.size());
+        std::vector<std::string> frames = key_frames(c.keys);
+        ASSERT_EQ(c.sizes.size(), frames.size());
+        std::string joined;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            platform::SysopMessage m;
+            ASSERT_EQ(platform::SysopTake::MESSAGE, platform::sysop_take(frames[i], m));
+            EXPECT_EQ(platform::SysopType::KEYS, m.type);
+            EXPECT_EQ(c.sizes[i], m.payload.size());
+            joined += m.payload;
+        }
+        EXPECT_EQ(c.keys, joined);
+    }
+}
+
 }  // namespace
 }  // namespace sysop
