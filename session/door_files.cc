@@ -31,14 +31,31 @@ void read_drop_file(console::Console& c, Session& s, const std::string& path) {
     c.door.local_mode = s.drop.connect_speed == 0;
 }
 
-void apply_node_line(console::Console& c, Session& s, std::string_view line) {
+// What the sysop sees of a word from a file: control characters as "?".
+std::string shown_word(std::string_view word) {
+    std::string out;
+    for (char ch : word) {
+        const auto b = static_cast<unsigned char>(ch);
+        out.push_back(b < 0x20 || b == 0x7F ? '?' : ch);
+    }
+    return out;
+}
+
+void apply_node_line(console::Console& c, Session& s, std::string_view line,
+                     const std::string& path) {
     const std::string keyword = node_file_word(line, 1);
     NodeOptions& node = s.node;
     if (keyword == "STATUS") {
         const std::string value = node_file_word(line, 2);
         if (value == "ON") node.status_line_on = true;
         else if (value == "OFF") node.status_line_on = false;
-        else abort_start(c, "Invalid parameter", END_NO_DROP_FILE);
+        else {
+            // The screen and the log say no more than this; the BBS's door
+            // log learns which file and which word.
+            c.os.runtime.messages.push_back(path + ": STATUS takes ON or OFF, not \"" +
+                                            shown_word(value) + "\"");
+            abort_start(c, "Invalid parameter", END_NO_DROP_FILE);
+        }
         c.door.status_line_on = node.status_line_on;
     } else if (keyword == "FOSSIL") {
         node.use_fossil = true;
@@ -64,7 +81,7 @@ void read_node_file(console::Console& c, Session& s, const std::string& path) {
     platform::TextReader r = platform::open_text(c.os.files, path);
     while (!r.eof()) {
         const std::string line = r.read_line(TEXT_MAX);
-        if (node_file_word_count(line) > 0) apply_node_line(c, s, line);
+        if (node_file_word_count(line) > 0) apply_node_line(c, s, line, path);
     }
 }
 

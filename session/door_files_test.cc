@@ -189,7 +189,9 @@ TEST(NodeNumber, ReadAsFarAsItGoes) {
 
 // A missing file or a bad STATUS value: the message on the local console
 // (and standard error, the console not being drawn), the 2-second wait,
-// the code's entry in the log, and the host's files as they were.
+// the code's entry in the log, and the host's files as they were. A bad
+// STATUS value also tells standard error the file and the word, which the
+// screen and the log do not.
 TEST(DoorFiles, MissingFilesAndBadStatusEndTheStart) {
     const struct {
         const char* name;
@@ -199,6 +201,7 @@ TEST(DoorFiles, MissingFilesAndBadStatusEndTheStart) {
         std::uint16_t code;
         const char* message;
         const char* reason;
+        std::vector<std::string> messages = {};
     } cases[] = {
         {"no configuration", false, true, true, "", "1", 10,
          "ERROR: Configuration file, PROG/GLOMBERY.CFG, is missing!", "Cannot Find GLOMBERY.CFG"},
@@ -207,7 +210,11 @@ TEST(DoorFiles, MissingFilesAndBadStatusEndTheStart) {
         {"no node file", true, true, false, "", "1", 9,
          "ERROR: Configuration file, HOST/node1.dat, is missing!", "Cannot Find NODE1.DAT"},
         {"bad status", true, true, true, "STATUS MAYBE\r\n", "1", 4,
-         "ERROR: Invalid parameter", "Cannot Find INFO.1"},
+         "ERROR: Invalid parameter", "Cannot Find INFO.1",
+         {"HOST/node1.dat: STATUS takes ON or OFF, not \"MAYBE\""}},
+        {"status with a control character after ON", true, true, true, "; node\r\nSTATUS ON\x7f\r\n",
+         "1", 4, "ERROR: Invalid parameter", "Cannot Find INFO.1",
+         {"HOST/node1.dat: STATUS takes ON or OFF, not \"ON?\""}},
         {"a parameter that is no number", true, true, true, "", "x", 4,
          "ERROR: Configuration file, HOST/info.0, is missing!", "Cannot Find INFO.0"},
     };
@@ -238,6 +245,7 @@ TEST(DoorFiles, MissingFilesAndBadStatusEndTheStart) {
         files_after.erase("GB_ERROR.LOG");
         EXPECT_EQ(files_before, files_after);
         EXPECT_EQ("", r.sent());
+        EXPECT_EQ(c.messages, r.os.runtime.messages);
     }
 }
 
