@@ -89,13 +89,24 @@ std::string read_raw(platform::Files& files, const std::string& path) {
 // DOS text appends do, so that the lines can be read back). A last line
 // that lacks its line end gets one first, so the new lines never run into
 // the host's.
+// Only the file's last bytes are read (the host's news grows all day): the
+// end-of-file window and the byte before it.
 void append_lines(platform::Files& files, const std::string& path,
                   std::vector<std::string> lines) {
-    const std::string bytes = read_raw(files, path);
-    const std::size_t tail = std::min(bytes.size(), platform::TEXT_TAIL);
+    std::uint64_t size = 0;
+    if (int err = files.size(path, size))
+        platform::file_error(static_cast<std::uint16_t>(err), path + ": " + files.reason());
+    const auto last = [size](std::size_t n) {
+        return static_cast<std::size_t>(std::min<std::uint64_t>(size, n));
+    };
+    std::string tail;
+    if (int err = files.read_at(path, size - last(platform::TEXT_TAIL + 1),
+                                last(platform::TEXT_TAIL + 1), tail))
+        platform::file_error(static_cast<std::uint16_t>(err), path + ": " + files.reason());
+    const std::size_t window = tail.size() - last(platform::TEXT_TAIL);
     const std::size_t text_end =
-        bytes.size() - tail + platform::text_append_at(std::string_view(bytes).substr(bytes.size() - tail));
-    if (text_end > 0 && bytes[text_end - 1] != '\n') lines.insert(lines.begin(), std::string());
+        window + platform::text_append_at(std::string_view(tail).substr(window));
+    if (text_end > 0 && tail[text_end - 1] != '\n') lines.insert(lines.begin(), std::string());
     platform::append_text(files, path, lines);
 }
 

@@ -70,6 +70,36 @@ TEST(InstallModule, AddsTheEntryAndTheAnnouncement) {
     }
 }
 
+// The host's news grows all day: the announcement goes after its last line
+// with no more than its end read, wherever that end is.
+TEST(InstallModule, AnnouncesAfterALongNewsReadingOnlyItsEnd) {
+    const std::string day = crlf(std::vector<std::string>(20000, "`2 A long day's news line."));
+    const struct {
+        const char* name;
+        std::string news_before;
+        std::string news_kept;      // what stands before the announcement
+    } cases[] = {
+        {"whole lines", day, day},
+        {"last line without its end", day + "`2 cut", day + "`2 cut\r\n"},
+        {"ended by Ctrl-Z", day + "\x1A", day},
+        {"Ctrl-Z after a line without its end", day + "`2 cut\x1A", day + "`2 cut\r\n"},
+        {"Ctrl-Z first in the end window after a line end",
+         day + "\x1A" + std::string(127, 'z'), day},
+        {"Ctrl-Z first in the end window after a cut line",
+         day + "`2 cut\x1A" + std::string(127, 'z'), day + "`2 cut\r\n"},
+        {"a short file", "`2 x", "`2 x\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation f;
+        f.put("/velm/LogNow.txt", c.news_before);
+        f.type("x");
+        install_module(f.st);
+        EXPECT_EQ(c.news_kept + crlf({NEWS_INSTALLED, NEWS_SEPARATOR}), f.news());
+        EXPECT_LT(f.pc.files.bytes_read, 4096u);
+    }
+}
+
 TEST(InstallModule, WithoutTheHostNewsSaysSoAndCreatesNone) {
     Installation f;
     f.pc.files.files.erase("/velm/LogNow.txt");
