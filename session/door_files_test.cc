@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "platform/runtime.h"
+#include "platform/testing/fake_files.h"
 #include "session/testing/session_rig.h"
 
 namespace session {
@@ -178,6 +180,57 @@ TEST(NodeFile, WordsAreCountedAndCut) {
     EXPECT_EQ("4", node_file_word("  port1   3f8   4  extra", 3));
     EXPECT_EQ("", node_file_word("FOSSIL", 2));
     EXPECT_EQ(std::string(80, 'W'), node_file_word(std::string(100, 'w'), 1));
+}
+
+// A start-up file far longer than any host writes (a log copied to the
+// wrong name) is read only as far as the limit, back to a line end there:
+// the lines before count as ever, a line cut by the limit does not.
+TEST(DoorFiles, AGiantFileIsReadOnlyToItsLimit) {
+    SessionRig r;
+    r.put_config();
+    const std::string junk = "; " + std::string(98, 'z') + "\r\n";   // 102 bytes a line
+    std::string drop;
+    for (const std::string& line : SessionRig::drop_lines()) drop += line + "\r\n";
+    drop += "L12\r\nL13\r\nCLEAN MODE ON\r\n";
+    while (drop.size() < 3 * START_TEXT_LIMIT) drop += junk;
+    r.pc.files.put("HOST/INFO.1", drop);
+    // The limit falls inside "STATUS ON": that line is not read.
+    std::string node = "STATUS OFF\r\n";
+    while (node.size() + junk.size() < START_TEXT_LIMIT - 4) node += junk;
+    node += std::string(START_TEXT_LIMIT - 4 - node.size(), ';') + "\r\n";
+    node += "STATUS ON\r\n";
+    while (node.size() < 3 * START_TEXT_LIMIT) node += junk;
+    r.put_node(node);
+
+    read_door_files(r.con, r.ses, testing::CONFIG_PATH);
+    EXPECT_EQ("L12", r.ses.drop.line12_text);
+    EXPECT_TRUE(r.ses.drop.clean_mode);
+    EXPECT_FALSE(r.ses.node.status_line_on);
+    EXPECT_LE(r.pc.files.bytes_read, 2 * START_TEXT_LIMIT + 1000);
+}
+
+TEST(DoorFiles, OpenTextHeadCutsAtTheLastLineEndBeforeTheLimit) {
+    const struct { const char* name; std::string text; std::size_t limit; std::string read; } cases[] = {
+        {"shorter than the limit", "A\r\nB", 8, "A\r\nB"},
+        {"cut inside a line", "A\r\nBBBBBBBB\r\n", 6, "A\r\n"},
+        {"cut between CR and LF", "AAA\r\nB\r\n", 4, "AAA\r"},
+        {"no line end within the limit", "AAAAAAAAAA", 4, "AAAA"},
+        {"end-of-file mark", "A\r\n\x1A" "B\r\n", 64, "A\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::testing::FakeFiles files;
+        files.put("F", c.text);
+        EXPECT_EQ(c.read, open_text_head(files, "F", c.limit).data);
+    }
+    platform::testing::FakeFiles files;
+    files.put("F", "x");
+    files.unreadable.insert("F");
+    platform::Runtime rt;
+    const platform::ProgramEnd end = platform::run_program(rt, [&] { open_text_head(files, "F"); });
+    EXPECT_TRUE(end.runtime_error);
+    EXPECT_EQ(platform::DOS_ACCESS_DENIED, end.code);
+    EXPECT_EQ("F: DOS error 5", end.detail);
 }
 
 TEST(NodeNumber, ReadAsFarAsItGoes) {

@@ -20,6 +20,7 @@
 #include "formats/host_files.h"
 #include "formats/text.h"
 #include "platform/dos_file.h"
+#include "session/door_files.h"
 #include "session/lock_file.h"
 #include "setup/config_editor.h"
 #include "setup/setup_console.h"
@@ -259,7 +260,7 @@ void remove_node_files(SetupState& st) {
     for (int n = 0; n <= LAST_NODE_FILE; ++n) {
         const std::string path = st.config.host_dir + "GLOM." + std::to_string(n);
         if (!session::file_exists(st.os.files, path)) continue;
-        std::string first_line = platform::open_text(st.os.files, path).read_line(255);
+        std::string first_line = session::open_text_head(st.os.files, path).read_line(255);
         if (first_line.find(MODULE_TITLE) != std::string::npos)
             platform::erase_file(st.os.files, path);
     }
