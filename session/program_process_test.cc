@@ -163,6 +163,8 @@ TEST(Program, AFileSizeLimitFailsTheWriteInsteadOfKillingTheDoor) {
     EXPECT_EQ(0, r.status);
     EXPECT_NE(std::string::npos, r.err.find("ERROR: Configuration file, " + s.host + "node1.dat, is missing!"))
         << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("glombery: GB_ERROR.LOG: entry not written: File too large"))
+        << r.err;
     EXPECT_EQ(old_log, testing::read_file(s.dir + "GB_ERROR.LOG"));
 }
 
