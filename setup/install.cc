@@ -197,6 +197,13 @@ void remove_entry(SetupState& st) {
         else
             kept += raw;
     }
+    if (found_run_line && found_description) {
+        // The list is replaced by the work file, which is this user's: a list
+        // this user may not write (the host's own, read-only) is refused
+        // before anything is written, rather than replaced under its owner.
+        if (int err = files.write_at(list, 0, {}))
+            platform::file_error(static_cast<std::uint16_t>(err), list + ": " + files.reason());
+    }
     platform::write_whole(files, work, kept);
     if (!found_run_line) {
         report_run_lines_missing(st);

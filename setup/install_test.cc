@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/runtime.h"
 #include "setup/testing/setup_fixture.h"
 
 namespace setup {
@@ -217,6 +218,24 @@ TEST(UninstallModule, ReplacesTheListInOneStep) {
     EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), "remove /velm/3RDPARTY.DAT"));
     EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
                                    "rename /velm/Checking.$av /velm/3RDPARTY.DAT"));
+}
+
+// A list this user may not write is not replaced by a work file of this
+// user's (which would take it from its owner): the uninstall stops with the
+// run-time error, the list as it was and no work file left.
+TEST(UninstallModule, AListItMayNotWriteIsLeftAlone) {
+    Installation f;
+    const std::string list = crlf({"A", RUN_LINE, DESCRIPTION});
+    f.put("/velm/3RDPARTY.DAT", list);
+    f.pc.files.failing_writes.insert("/VELM/3RDPARTY.DAT");
+    f.type("x");
+    const platform::ProgramEnd end = platform::run_program(f.pc.os.runtime, [&] { uninstall_module(f.st); });
+    EXPECT_TRUE(end.runtime_error);
+    EXPECT_EQ(platform::DOS_WRITE_ERROR, end.code);
+    EXPECT_NE(std::string::npos, end.detail.find("/velm/3RDPARTY.DAT")) << end.detail;
+    EXPECT_EQ(list, f.list());
+    EXPECT_FALSE(f.exists("/velm/Checking.$av"));
+    EXPECT_FALSE(f.shows("Done!"));
 }
 
 TEST(UninstallModule, TwiceFindsNothingTheSecondTime) {
