@@ -29,6 +29,12 @@ void read_config(console::Console& c, Session& s, const std::string& path) {
 void read_drop_file(console::Console& c, Session& s, const std::string& path) {
     platform::TextReader r = open_text_head(c.os.files, path);
     formats::read_drop_file(r, s.drop, c.door, path);
+    // The file itself is as the host left it; the start goes on as a local
+    // session, and standard error says where the speed went.
+    if (s.drop.ended_before_speed)
+        c.os.runtime.messages.push_back(
+            path + ": the file ends before line 10, so the connect speed reads as 0 (a local "
+                   "session); a host writes eleven or fourteen lines");
     c.door.local_mode = s.drop.connect_speed == 0;
 }
 

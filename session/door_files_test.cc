@@ -33,7 +33,12 @@ const char BASE[] =
     "l12=NOT READ l13=UNKNOWN clean=0";
 
 TEST(DropFile, ReadsTheShapesHostsWrite) {
-    const struct { const char* name; const char* text; const char* values; } cases[] = {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* values;
+        std::vector<std::string> messages = {};   // for standard error
+    } cases[] = {
         {"eleven lines, CR LF",
          "7\r\n3\r\nLINE3\r\nFAIRY NO\r\n30\r\nLINE6\r\nJohn\r\nSmith\r\n1\r\n0\r\n0\r\n", BASE},
         {"bare LF, no final line end, fairy",
@@ -59,10 +64,24 @@ TEST(DropFile, ReadsTheShapesHostsWrite) {
          "70000\r\n258\r\nLINE3\r\nfairy yes\r\n40000\r\nLINE6\r\nJohn\r\nSmith\r\n257\r\n0\r\n0\r\n",
          "rec=4464 gfx=2 l3=LINE3 fairy=0 min=-25536 l6=LINE6 John/Smith port=1 speed=0/0 "
          "local=1 l12=NOT READ l13=UNKNOWN clean=0"},
+        // A file cut short is read as ever; standard error says why the
+        // call became a local one.
         {"a file that ends early reads the missing numbers as 0",
          "7\r\n3\r\nLINE3\r\nFAIRY NO\r\n30\r\nLINE6\r\nJohn\r\nSmith\r\n",
          "rec=7 gfx=3 l3=LINE3 fairy=0 min=30 l6=LINE6 John/Smith port=0 speed=0/0 local=1 "
-         "l12=NOT READ l13=UNKNOWN clean=0"},
+         "l12=NOT READ l13=UNKNOWN clean=0",
+         {"HOST/info.1: the file ends before line 10, so the connect speed reads as 0 (a local "
+          "session); a host writes eleven or fourteen lines"}},
+        {"an empty file", "",
+         "rec=0 gfx=0 l3= fairy=0 min=0 l6= / port=0 speed=0/0 local=1 "
+         "l12=NOT READ l13=UNKNOWN clean=0",
+         {"HOST/info.1: the file ends before line 10, so the connect speed reads as 0 (a local "
+          "session); a host writes eleven or fourteen lines"}},
+        {"blank lines after the port, then the end", "7\n3\nL3\nFAIRY NO\n30\nL6\nJ\nS\n1\n\n \r\n",
+         "rec=7 gfx=3 l3=L3 fairy=0 min=30 l6=L6 J/S port=1 speed=0/0 local=1 "
+         "l12=NOT READ l13=UNKNOWN clean=0",
+         {"HOST/info.1: the file ends before line 10, so the connect speed reads as 0 (a local "
+          "session); a host writes eleven or fourteen lines"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,6 +94,7 @@ TEST(DropFile, ReadsTheShapesHostsWrite) {
         read_door_files(r.con, r.ses, testing::CONFIG_PATH);
         EXPECT_EQ(c.values, describe(r));
         EXPECT_EQ(r.con.door.local_mode, told_local);
+        EXPECT_EQ(c.messages, r.os.runtime.messages);
     }
 }
 
