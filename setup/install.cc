@@ -111,6 +111,16 @@ void append_lines(platform::Files& files, const std::string& path,
     platform::append_text(files, path, lines);
 }
 
+// Ends with the run-time error naming the file when this user may not
+// write it; a file that is not there is left to the step that needs it.
+// Install and uninstall ask this of every host file they are to change
+// before they change the first, so that they are never left half done.
+void require_writable(platform::Files& files, const std::string& path) {
+    if (!session::file_exists(files, path)) return;
+    if (int err = files.write_at(path, 0, {}))
+        platform::file_error(static_cast<std::uint16_t>(err), path + ": " + files.reason());
+}
+
 bool entry_present(platform::Files& files, const std::string& list) {
     if (!session::file_exists(files, list)) return false;
     for (const std::string& raw : raw_lines(read_raw(files, list)))
@@ -197,13 +207,10 @@ void remove_entry(SetupState& st) {
         else
             kept += raw;
     }
-    if (found_run_line && found_description) {
-        // The list is replaced by the work file, which is this user's: a list
-        // this user may not write (the host's own, read-only) is refused
-        // before anything is written, rather than replaced under its owner.
-        if (int err = files.write_at(list, 0, {}))
-            platform::file_error(static_cast<std::uint16_t>(err), list + ": " + files.reason());
-    }
+    // The list is replaced by the work file, which is this user's: a list
+    // this user may not write (the host's own, read-only) is refused before
+    // anything is written, rather than replaced under its owner.
+    if (found_run_line && found_description) require_writable(files, list);
     platform::write_whole(files, work, kept);
     if (!found_run_line) {
         report_run_lines_missing(st);
@@ -221,6 +228,8 @@ void remove_entry(SetupState& st) {
 void install_module(SetupState& st) {
     setup_write_line(st.os);
     if (!ready_to_install(st)) return;
+    require_writable(st.os.files, st.config.host_dir + ENTRY_FILE);
+    require_writable(st.os.files, st.config.host_dir + NEWS_FILE);
 
     setup_write_line(st.os);
     setup_write_coded(st.os, "  `%Adding Forest Glombery IGM entry lines to 3rdparty.dat ...", LINE_END);
@@ -253,6 +262,7 @@ void uninstall_module(SetupState& st) {
 
     setup_write_coded(st.os, "`2Removing `2" + std::string(FILE_BASE_NAME) +
                                  " `2from `23RDPARTY.DAT`2...", LINE_END);
+    require_writable(st.os.files, st.config.host_dir + NEWS_FILE);
     remove_entry(st);
     write_announcement(st, NEWS_UNINSTALLED);
     remove_node_files(st);

@@ -238,6 +238,39 @@ TEST(UninstallModule, AListItMayNotWriteIsLeftAlone) {
     EXPECT_FALSE(f.shows("Done!"));
 }
 
+// A host file install or uninstall may not write stops it before it has
+// changed anything: never listed without the news, nor the news without the
+// list.
+TEST(InstallAndUninstall, AHostFileTheyMayNotWriteStopsThemBeforeAnyChange) {
+    const struct {
+        const char* name;
+        bool install;
+        const char* unwritable;
+    } cases[] = {
+        {"install, news", true, "/VELM/LOGNOW.TXT"},
+        {"install, list", true, "/VELM/3RDPARTY.DAT"},
+        {"uninstall, news", false, "/VELM/LOGNOW.TXT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation f;
+        const std::string list = c.install ? crlf({"A"}) : crlf({"A", RUN_LINE, DESCRIPTION});
+        f.put("/velm/3RDPARTY.DAT", list);
+        const std::string news = f.news();
+        f.pc.files.failing_writes.insert(c.unwritable);
+        f.type("x");
+        const platform::ProgramEnd end = platform::run_program(f.pc.os.runtime, [&] {
+            if (c.install) install_module(f.st);
+            else uninstall_module(f.st);
+        });
+        EXPECT_TRUE(end.runtime_error);
+        EXPECT_EQ(0u, f.pc.files.upper(end.detail).rfind(c.unwritable, 0)) << end.detail;
+        EXPECT_EQ(list, f.list());
+        EXPECT_EQ(news, f.news());
+        EXPECT_FALSE(f.exists("/velm/Checking.$av"));
+    }
+}
+
 TEST(UninstallModule, TwiceFindsNothingTheSecondTime) {
     Installation f;
     f.put("/velm/3RDPARTY.DAT", crlf({"A", RUN_LINE, DESCRIPTION}));
