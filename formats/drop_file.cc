@@ -58,6 +58,12 @@ std::int64_t read_drop_number(platform::TextReader& r, std::string_view path) {
     return value;
 }
 
+bool drop_numbers_ended(const platform::TextReader& r) {
+    std::size_t at = r.pos;
+    while (at < r.data.size() && is_drop_blank(r.data[at])) ++at;
+    return at >= r.data.size();
+}
+
 std::vector<std::string> drop_file_lines(const DropInfo& drop, const DropDoorLines& door) {
     std::vector<std::string> lines = {
         std::to_string(drop.player_record_number),

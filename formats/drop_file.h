@@ -26,6 +26,9 @@ struct DropInfo {
     std::string line12_text;
     std::string line13_text;
     bool clean_mode = false;
+    // The file ended before line 10, so the connect speed read as 0 (a
+    // local session); for the sysop, who may have a file cut short.
+    bool ended_before_speed = false;
 };
 
 // Line 4 and line 14 say these words.
@@ -53,6 +56,9 @@ struct DropDoorLines {
 // being run-time error 106), then the rest of its line skipped. The error's
 // detail for the sysop names the file (`path`), the line and what it holds.
 std::int64_t read_drop_number(platform::TextReader& r, std::string_view path = {});
+// True when nothing but blanks and line ends is left, so that the next
+// number reads as 0.
+bool drop_numbers_ended(const platform::TextReader& r);
 
 // Reads the file into `drop` and into the door values `door` (any record
 // with DropDoorLines' field names), each value as soon as its line is read.
@@ -70,6 +76,7 @@ void read_drop_file(platform::TextReader& r, DropInfo& drop, DoorValues& door,
     door.user_first_name = r.read_line(DROP_TEXT_MAX);
     door.user_last_name = r.read_line(DROP_TEXT_MAX);
     drop.comm_port = static_cast<std::uint8_t>(read_drop_number(r, path));
+    drop.ended_before_speed = drop_numbers_ended(r);
     drop.connect_speed = static_cast<std::int32_t>(read_drop_number(r, path));
     drop.locked_speed = static_cast<std::int32_t>(read_drop_number(r, path));
     if (!r.eof()) {

@@ -5,6 +5,8 @@ namespace formats {
 
 ModuleConfig read_module_config(platform::TextReader& r) {
     ModuleConfig c;
+    // An editor's UTF-8 byte order mark is no part of the host directory.
+    if (r.pos == 0 && r.data.starts_with(UTF8_BOM)) r.pos = UTF8_BOM.size();
     c.host_dir = r.read_line(CONFIG_TEXT_MAX);
     c.bbs_name = r.read_line(CONFIG_TEXT_MAX);
     c.sysop_first_name = r.read_line(CONFIG_TEXT_MAX);

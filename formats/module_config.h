@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dos_file.h"
@@ -22,7 +23,11 @@ struct ModuleConfig {
     std::string sysop_handle;
 };
 
+// Some editors start a text file they save with this mark; it is skipped.
+constexpr std::string_view UTF8_BOM = "\xEF\xBB\xBF";
+
 // The five lines, each cut to 255 characters; a missing line reads as empty.
+// A UTF-8 byte order mark at the start of the file is skipped.
 ModuleConfig read_module_config(platform::TextReader& r);
 // The file's lines, in order.
 std::vector<std::string> module_config_lines(const ModuleConfig& c);

@@ -28,5 +28,18 @@ TEST(ModuleConfigFormat, LongLinesAreCutAt255) {
     EXPECT_EQ("BBS", c.bbs_name);
 }
 
+// A file saved by an editor that marks UTF-8: the mark is no part of the
+// host directory (the door would look for "\xEF\xBB\xBF/bbs/velm/info.1").
+// Only a mark at the very start counts.
+TEST(ModuleConfigFormat, AByteOrderMarkAtTheStartIsSkipped) {
+    platform::TextReader r{"\xEF\xBB\xBF/bbs/velm/\r\nThe BBS\r\n", 0};
+    const ModuleConfig c = read_module_config(r);
+    EXPECT_EQ("/bbs/velm/", c.host_dir);
+    EXPECT_EQ("The BBS", c.bbs_name);
+
+    platform::TextReader later{"/bbs/velm/\r\n\xEF\xBB\xBFThe BBS\r\n", 0};
+    EXPECT_EQ("\xEF\xBB\xBFThe BBS", read_module_config(later).bbs_name);
+}
+
 }  // namespace
 }  // namespace formats

@@ -182,8 +182,11 @@ int LinuxFiles::rewrite_in_place(const std::string& path, std::string_view data)
     struct stat st;
     if (::fstat(fd, &st) != 0) return close_checked(fd, failed(DOS_WRITE_ERROR, errno));
     const std::uint64_t old_size = static_cast<std::uint64_t>(st.st_size);
+    // Only the bytes about to be written over are kept for a failure: the
+    // rest is cut off only once the new data is in place.
     std::string old;
-    const bool have_old = read_fully(fd, 0, static_cast<std::size_t>(old_size), old);
+    const bool have_old =
+        read_fully(fd, 0, static_cast<std::size_t>(std::min<std::uint64_t>(data.size(), old_size)), old);
     int err = DOS_OK;
     if (data.size() > old_size) {
         err = write_fully(fd, data.substr(old_size), old_size, true);

@@ -114,6 +114,9 @@ void signals_install() {
     }
     std::atexit(restore_at_exit);
     set_handler(SIGPIPE, SIG_IGN, 0);
+    // A write past the file-size limit (ulimit -f) fails with EFBIG and is
+    // reported like a full disk, instead of killing the program mid-write.
+    set_handler(SIGXFSZ, SIG_IGN, 0);
     // No SA_RESTART: a blocked poll or write returns EINTR and the caller
     // looks at the flags.
     set_handler(SIGTERM, on_end_signal, 0);

@@ -13,6 +13,7 @@
 //    fatal signal (SIGSEGV, SIGABRT, ...), where only async-signal-safe
 //    calls (write, tcsetattr) are used before the signal is raised again.
 // SIGPIPE is ignored: a broken pipe shows up as EPIPE on the caller's line.
+// SIGXFSZ is ignored: a write past the file-size limit fails with EFBIG.
 #pragma once
 
 #include <termios.h>

@@ -5,6 +5,7 @@
 #include "comm/port.h"
 #include "console/console.h"
 #include "platform/dos_file.h"
+#include "platform/runtime.h"
 #include "session/lock_file.h"
 
 namespace session {
@@ -20,25 +21,48 @@ std::string missing(const std::string& path) {
 void read_config(console::Console& c, Session& s, const std::string& path) {
     platform::Files& files = c.os.files;
     FileLock lock(files, c.os.clock, path);
-    platform::TextReader r = platform::open_text(files, path);
+    platform::TextReader r = open_text_head(files, path);
     lock.release();
     s.config = formats::read_module_config(r);
 }
 
 void read_drop_file(console::Console& c, Session& s, const std::string& path) {
-    platform::TextReader r = platform::open_text(c.os.files, path);
+    platform::TextReader r = open_text_head(c.os.files, path);
     formats::read_drop_file(r, s.drop, c.door, path);
+    // The file itself is as the host left it; the start goes on as a local
+    // session, and standard error says where the speed went.
+    if (s.drop.ended_before_speed)
+        c.os.runtime.messages.push_back(
+            path + ": the file ends before line 10, so the connect speed reads as 0 (a local "
+                   "session); a host writes eleven or fourteen lines");
     c.door.local_mode = s.drop.connect_speed == 0;
 }
 
-void apply_node_line(console::Console& c, Session& s, std::string_view line) {
+// What the sysop sees of a word from a file: control characters as "?".
+std::string shown_word(std::string_view word) {
+    std::string out;
+    for (char ch : word) {
+        const auto b = static_cast<unsigned char>(ch);
+        out.push_back(b < 0x20 || b == 0x7F ? '?' : ch);
+    }
+    return out;
+}
+
+void apply_node_line(console::Console& c, Session& s, std::string_view line,
+                     const std::string& path) {
     const std::string keyword = node_file_word(line, 1);
     NodeOptions& node = s.node;
     if (keyword == "STATUS") {
         const std::string value = node_file_word(line, 2);
         if (value == "ON") node.status_line_on = true;
         else if (value == "OFF") node.status_line_on = false;
-        else abort_start(c, "Invalid parameter", END_NO_DROP_FILE);
+        else {
+            // The screen and the log say no more than this; the BBS's door
+            // log learns which file and which word.
+            c.os.runtime.messages.push_back(path + ": STATUS takes ON or OFF, not \"" +
+                                            shown_word(value) + "\"");
+            abort_start(c, "Invalid parameter", END_NO_DROP_FILE);
+        }
         c.door.status_line_on = node.status_line_on;
     } else if (keyword == "FOSSIL") {
         node.use_fossil = true;
@@ -61,14 +85,37 @@ void apply_node_line(console::Console& c, Session& s, std::string_view line) {
 }
 
 void read_node_file(console::Console& c, Session& s, const std::string& path) {
-    platform::TextReader r = platform::open_text(c.os.files, path);
+    platform::TextReader r = open_text_head(c.os.files, path);
     while (!r.eof()) {
         const std::string line = r.read_line(TEXT_MAX);
-        if (node_file_word_count(line) > 0) apply_node_line(c, s, line);
+        if (node_file_word_count(line) > 0) apply_node_line(c, s, line, path);
     }
 }
 
 }  // namespace
+
+platform::TextReader open_text_head(platform::Files& files, const std::string& path,
+                                    std::size_t limit) {
+    const auto fail = [&](int err) {
+        std::string why = files.reason();
+        if (why.empty()) why = "DOS error " + std::to_string(err);
+        platform::file_error(static_cast<std::uint16_t>(err), path + ": " + why);
+    };
+    std::uint64_t size = 0;
+    if (int err = files.size(path, size)) fail(err);
+    platform::TextReader r;
+    if (size <= limit) {
+        if (int err = files.read_all(path, r.data)) fail(err);
+    } else {
+        if (int err = files.read_at(path, 0, limit, r.data)) fail(err);
+        const std::size_t last_end = r.data.find_last_of("\r\n");
+        if (last_end != std::string::npos) r.data.resize(last_end + 1);
+    }
+    // A DOS text file may carry an end-of-file mark; nothing after it counts.
+    const std::size_t mark = r.data.find('\x1A');
+    if (mark != std::string::npos) r.data.resize(mark);
+    return r;
+}
 
 std::uint8_t node_number_from_arg(std::string_view arg) {
     std::uint32_t value = 0;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "formats/node_options.h"
+#include "platform/dos_file.h"
 #include "session/session.h"
 
 namespace console { struct Console; }
@@ -38,6 +39,17 @@ void read_door_files(console::Console& c, Session& s, const std::string& config_
 // Bells, "ERROR: " + message and bells on the local console, a 2-second
 // wait, then the program ends with `code`.
 [[noreturn]] void abort_start(console::Console& c, std::string_view message, std::uint16_t code);
+
+// The most of a start-up text file (GLOMBERY.CFG, INFO.<node>, NODE<n>.DAT)
+// that is read: hosts write a few hundred bytes. A file that is longer is
+// read only this far, back to its last line end in that stretch, so that
+// a stray giant (a log written in the wrong place) costs no more memory
+// than this.
+constexpr std::size_t START_TEXT_LIMIT = 1 << 20;
+// Opens a text file as platform::open_text does, reading at most `limit`
+// bytes of it (see above); a failure is a run-time error naming the file.
+platform::TextReader open_text_head(platform::Files& files, const std::string& path,
+                                    std::size_t limit = START_TEXT_LIMIT);
 
 // A node-file line's words: 0 for an empty line or a comment (";" as its
 // first or second character), else how many of words 1 to 3 it holds.

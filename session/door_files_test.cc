@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
+#include "platform/runtime.h"
+#include "platform/testing/fake_files.h"
 #include "session/testing/session_rig.h"
 
 namespace session {
@@ -31,7 +33,12 @@ const char BASE[] =
     "l12=NOT READ l13=UNKNOWN clean=0";
 
 TEST(DropFile, ReadsTheShapesHostsWrite) {
-    const struct { const char* name; const char* text; const char* values; } cases[] = {
+    const struct {
+        const char* name;
+        const char* text;
+        const char* values;
+        std::vector<std::string> messages = {};   // for standard error
+    } cases[] = {
         {"eleven lines, CR LF",
          "7\r\n3\r\nLINE3\r\nFAIRY NO\r\n30\r\nLINE6\r\nJohn\r\nSmith\r\n1\r\n0\r\n0\r\n", BASE},
         {"bare LF, no final line end, fairy",
@@ -57,10 +64,24 @@ TEST(DropFile, ReadsTheShapesHostsWrite) {
          "70000\r\n258\r\nLINE3\r\nfairy yes\r\n40000\r\nLINE6\r\nJohn\r\nSmith\r\n257\r\n0\r\n0\r\n",
          "rec=4464 gfx=2 l3=LINE3 fairy=0 min=-25536 l6=LINE6 John/Smith port=1 speed=0/0 "
          "local=1 l12=NOT READ l13=UNKNOWN clean=0"},
+        // A file cut short is read as ever; standard error says why the
+        // call became a local one.
         {"a file that ends early reads the missing numbers as 0",
          "7\r\n3\r\nLINE3\r\nFAIRY NO\r\n30\r\nLINE6\r\nJohn\r\nSmith\r\n",
          "rec=7 gfx=3 l3=LINE3 fairy=0 min=30 l6=LINE6 John/Smith port=0 speed=0/0 local=1 "
-         "l12=NOT READ l13=UNKNOWN clean=0"},
+         "l12=NOT READ l13=UNKNOWN clean=0",
+         {"HOST/info.1: the file ends before line 10, so the connect speed reads as 0 (a local "
+          "session); a host writes eleven or fourteen lines"}},
+        {"an empty file", "",
+         "rec=0 gfx=0 l3= fairy=0 min=0 l6= / port=0 speed=0/0 local=1 "
+         "l12=NOT READ l13=UNKNOWN clean=0",
+         {"HOST/info.1: the file ends before line 10, so the connect speed reads as 0 (a local "
+          "session); a host writes eleven or fourteen lines"}},
+        {"blank lines after the port, then the end", "7\n3\nL3\nFAIRY NO\n30\nL6\nJ\nS\n1\n\n \r\n",
+         "rec=7 gfx=3 l3=L3 fairy=0 min=30 l6=L6 J/S port=1 speed=0/0 local=1 "
+         "l12=NOT READ l13=UNKNOWN clean=0",
+         {"HOST/info.1: the file ends before line 10, so the connect speed reads as 0 (a local "
+          "session); a host writes eleven or fourteen lines"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,6 +94,7 @@ TEST(DropFile, ReadsTheShapesHostsWrite) {
         read_door_files(r.con, r.ses, testing::CONFIG_PATH);
         EXPECT_EQ(c.values, describe(r));
         EXPECT_EQ(r.con.door.local_mode, told_local);
+        EXPECT_EQ(c.messages, r.os.runtime.messages);
     }
 }
 
@@ -180,6 +202,57 @@ TEST(NodeFile, WordsAreCountedAndCut) {
     EXPECT_EQ(std::string(80, 'W'), node_file_word(std::string(100, 'w'), 1));
 }
 
+// A start-up file far longer than any host writes (a log copied to the
+// wrong name) is read only as far as the limit, back to a line end there:
+// the lines before count as ever, a line cut by the limit does not.
+TEST(DoorFiles, AGiantFileIsReadOnlyToItsLimit) {
+    SessionRig r;
+    r.put_config();
+    const std::string junk = "; " + std::string(98, 'z') + "\r\n";   // 102 bytes a line
+    std::string drop;
+    for (const std::string& line : SessionRig::drop_lines()) drop += line + "\r\n";
+    drop += "L12\r\nL13\r\nCLEAN MODE ON\r\n";
+    while (drop.size() < 3 * START_TEXT_LIMIT) drop += junk;
+    r.pc.files.put("HOST/INFO.1", drop);
+    // The limit falls inside "STATUS ON": that line is not read.
+    std::string node = "STATUS OFF\r\n";
+    while (node.size() + junk.size() < START_TEXT_LIMIT - 4) node += junk;
+    node += std::string(START_TEXT_LIMIT - 4 - node.size(), ';') + "\r\n";
+    node += "STATUS ON\r\n";
+    while (node.size() < 3 * START_TEXT_LIMIT) node += junk;
+    r.put_node(node);
+
+    read_door_files(r.con, r.ses, testing::CONFIG_PATH);
+    EXPECT_EQ("L12", r.ses.drop.line12_text);
+    EXPECT_TRUE(r.ses.drop.clean_mode);
+    EXPECT_FALSE(r.ses.node.status_line_on);
+    EXPECT_LE(r.pc.files.bytes_read, 2 * START_TEXT_LIMIT + 1000);
+}
+
+TEST(DoorFiles, OpenTextHeadCutsAtTheLastLineEndBeforeTheLimit) {
+    const struct { const char* name; std::string text; std::size_t limit; std::string read; } cases[] = {
+        {"shorter than the limit", "A\r\nB", 8, "A\r\nB"},
+        {"cut inside a line", "A\r\nBBBBBBBB\r\n", 6, "A\r\n"},
+        {"cut between CR and LF", "AAA\r\nB\r\n", 4, "AAA\r"},
+        {"no line end within the limit", "AAAAAAAAAA", 4, "AAAA"},
+        {"end-of-file mark", "A\r\n\x1A" "B\r\n", 64, "A\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::testing::FakeFiles files;
+        files.put("F", c.text);
+        EXPECT_EQ(c.read, open_text_head(files, "F", c.limit).data);
+    }
+    platform::testing::FakeFiles files;
+    files.put("F", "x");
+    files.unreadable.insert("F");
+    platform::Runtime rt;
+    const platform::ProgramEnd end = platform::run_program(rt, [&] { open_text_head(files, "F"); });
+    EXPECT_TRUE(end.runtime_error);
+    EXPECT_EQ(platform::DOS_ACCESS_DENIED, end.code);
+    EXPECT_EQ("F: DOS error 5", end.detail);
+}
+
 TEST(NodeNumber, ReadAsFarAsItGoes) {
     const struct { const char* arg; int node; } cases[] = {
         {"3", 3}, {"3x", 3}, {"x", 0}, {"", 0}, {"300", 44}, {"255", 255}, {"007", 7},
@@ -189,7 +262,9 @@ TEST(NodeNumber, ReadAsFarAsItGoes) {
 
 // A missing file or a bad STATUS value: the message on the local console
 // (and standard error, the console not being drawn), the 2-second wait,
-// the code's entry in the log, and the host's files as they were.
+// the code's entry in the log, and the host's files as they were. A bad
+// STATUS value also tells standard error the file and the word, which the
+// screen and the log do not.
 TEST(DoorFiles, MissingFilesAndBadStatusEndTheStart) {
     const struct {
         const char* name;
@@ -199,6 +274,7 @@ TEST(DoorFiles, MissingFilesAndBadStatusEndTheStart) {
         std::uint16_t code;
         const char* message;
         const char* reason;
+        std::vector<std::string> messages = {};
     } cases[] = {
         {"no configuration", false, true, true, "", "1", 10,
          "ERROR: Configuration file, PROG/GLOMBERY.CFG, is missing!", "Cannot Find GLOMBERY.CFG"},
@@ -207,7 +283,11 @@ TEST(DoorFiles, MissingFilesAndBadStatusEndTheStart) {
         {"no node file", true, true, false, "", "1", 9,
          "ERROR: Configuration file, HOST/node1.dat, is missing!", "Cannot Find NODE1.DAT"},
         {"bad status", true, true, true, "STATUS MAYBE\r\n", "1", 4,
-         "ERROR: Invalid parameter", "Cannot Find INFO.1"},
+         "ERROR: Invalid parameter", "Cannot Find INFO.1",
+         {"HOST/node1.dat: STATUS takes ON or OFF, not \"MAYBE\""}},
+        {"status with a control character after ON", true, true, true, "; node\r\nSTATUS ON\x7f\r\n",
+         "1", 4, "ERROR: Invalid parameter", "Cannot Find INFO.1",
+         {"HOST/node1.dat: STATUS takes ON or OFF, not \"ON?\""}},
         {"a parameter that is no number", true, true, true, "", "x", 4,
          "ERROR: Configuration file, HOST/info.0, is missing!", "Cannot Find INFO.0"},
     };
@@ -238,6 +318,7 @@ TEST(DoorFiles, MissingFilesAndBadStatusEndTheStart) {
         files_after.erase("GB_ERROR.LOG");
         EXPECT_EQ(files_before, files_after);
         EXPECT_EQ("", r.sent());
+        EXPECT_EQ(c.messages, r.os.runtime.messages);
     }
 }
 

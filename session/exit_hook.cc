@@ -1,6 +1,7 @@
 // The exit hook; see exit_hook.h.
 #include "session/exit_hook.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,12 +27,24 @@ void show_local(console::Console& c, const std::vector<std::string>& lines) {
     for (const std::string& line : lines) console::local_line(c, line);
 }
 
+// Appends the entry to the log; when that fails, the sysop's standard
+// error says so, with the system's reason, once per run.
+void log_entry(console::Console& c, const std::vector<std::string>& entry) {
+    if (append_error_log(c.os.files, entry)) return;
+    std::string why = c.os.files.reason();
+    if (why.empty()) why = "it could not be written";
+    const std::string message = std::string(ERROR_LOG_NAME) + ": entry not written: " + why;
+    std::vector<std::string>& messages = c.os.runtime.messages;
+    if (std::find(messages.begin(), messages.end(), message) == messages.end())
+        messages.push_back(message);
+}
+
 void termination_path(console::Console& c, std::uint16_t code, const std::string& date) {
     const std::string reason = termination_reason(code, c.door.node_number);
     std::vector<std::string> entry = log_header(c.door);
     entry.insert(entry.end(), {"Date : " + date, "Program Termination", reason});
     show_local(c, {"Date : " + date, " ", "Program Termination", reason});
-    append_error_log(c.os.files, entry);
+    log_entry(c, entry);
     const std::string farewell = farewell_line(code);
     if (!farewell.empty()) console::write_line(c, farewell);
     platform::release_time_slices(c.os, 1000);
@@ -52,7 +65,7 @@ void log_runtime_error(console::Console& c, std::uint16_t number, std::uint32_t 
     entry.insert(entry.end(), report.begin(), report.end());
     entry.push_back(DASHES);
     show_local(c, report);
-    append_error_log(c.os.files, entry);
+    log_entry(c, entry);
 }
 
 void runtime_path(console::Console& c, Session& s, std::uint16_t number, std::uint32_t location,

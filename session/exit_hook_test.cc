@@ -145,6 +145,20 @@ TEST(ExitHook, ALogThatCannotBeOpenedIsSkipped) {
     EXPECT_EQ(9, end.code);
     EXPECT_FALSE(r.pc.files.exists("GB_ERROR.LOG"));
     EXPECT_EQ("Cannot Find NODE1.DAT", r.pc.display.plain_lines.back());
+    // The sysop's standard error learns that the log lacks the entry.
+    EXPECT_EQ(std::vector<std::string>{"GB_ERROR.LOG: entry not written: it could not be written"},
+              r.os.runtime.messages);
+}
+
+// A run-time error on a full disk: the log is refused too, and standard
+// error says so once, whatever else the end tried to write.
+TEST(ExitHook, ALogOnAFullDiskIsReportedOnce) {
+    SessionRig r;
+    r.pc.files.full = true;
+    r.run([] { platform::run_error(platform::DOS_WRITE_ERROR); });
+    EXPECT_FALSE(r.pc.files.exists("GB_ERROR.LOG"));
+    EXPECT_EQ(1, std::count(r.os.runtime.messages.begin(), r.os.runtime.messages.end(),
+                            "GB_ERROR.LOG: entry not written: it could not be written"));
 }
 
 TEST(ExitHook, RunsOnceThoughInstalledTwiceAndHandsOver) {

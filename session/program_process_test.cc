@@ -146,5 +146,27 @@ TEST(Program, TheEndOfTheCallersInputCutsAPauseShort) {
     EXPECT_NE(std::string::npos, log.find("Program Termination\r\nCannot Find NODE1.DAT\r\n")) << log;
 }
 
+// A file-size limit (ulimit -f) that a write runs into: the write fails as
+// on a full disk and is reported, the door is not killed by SIGXFSZ half
+// way through, and the file is left as it was. Here the log is already
+// past the limit when a start failure is to be logged.
+TEST(Program, AFileSizeLimitFailsTheWriteInsteadOfKillingTheDoor) {
+    ScratchInstall s;
+    if (!s.ready()) GTEST_SKIP() << "glombery is not built";
+    write_file(s.dir + "GLOMBERY.CFG", crlf({s.host, "BBS", "Sam", "Sysop", ""}));
+    write_file(s.host + "INFO.1", crlf({"0", "3", "L3", "FAIRY NO", "30", "L6", "John", "Smith", "1",
+                                        "2400", "0"}));
+    const std::string old_log(8192, 'L');
+    write_file(s.dir + "GB_ERROR.LOG", old_log);
+    s.file_size_limit = 4096;
+    testing::ProgramRun r = s.run({"1"});
+    EXPECT_EQ(0, r.status);
+    EXPECT_NE(std::string::npos, r.err.find("ERROR: Configuration file, " + s.host + "node1.dat, is missing!"))
+        << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("glombery: GB_ERROR.LOG: entry not written: File too large"))
+        << r.err;
+    EXPECT_EQ(old_log, testing::read_file(s.dir + "GB_ERROR.LOG"));
+}
+
 }  // namespace
 }  // namespace session

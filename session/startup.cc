@@ -2,6 +2,7 @@
 #include "session/startup.h"
 
 #include "console/console.h"
+#include "platform/runtime.h"
 #include "platform/text.h"
 #include "session/door_files.h"
 #include "platform/multitasker.h"
@@ -31,6 +32,40 @@ void open_caller_line(console::Console& c, Session& s) {
     else if (s.node.use_digiboard) comm::port_select_digiboard(c.port, s.driver_text);
     else comm::port_select_internal(c.port);
     comm::port_start(c.port, s.drop.comm_port, s.drop.connect_speed, s.drop.locked_speed);
+}
+
+std::string hex_word(unsigned value) {
+    static const char DIGITS[] = "0123456789ABCDEF";
+    std::string out;
+    do {
+        out.insert(out.begin(), DIGITS[value % 16]);
+        value /= 16;
+    } while (value != 0);
+    return out;
+}
+
+// The internal driver could not open the drop file's port: the caller's
+// line is then silent and the call ends as a lost carrier. Neither the
+// screen nor the caller hears of it; the BBS's door log does, through
+// standard error, with the file to mend.
+void report_unopened_port(console::Console& c, const Session& s) {
+    const unsigned port = s.drop.comm_port;
+    const std::string node = std::to_string(c.door.node_number);
+    std::string message;
+    if (port < 1 || port > 4) {
+        message = s.config.host_dir + "info." + node + ": line 9 names comm port " +
+                  std::to_string(port) +
+                  ", and the internal serial driver has ports 1 to 4 only: the caller's line "
+                  "was not opened";
+    } else {
+        const comm::PortAddress a = c.port.uart.table[port - 1];
+        message = s.config.host_dir + "node" + node + ".dat: comm port " + std::to_string(port) +
+                  " at base " + hex_word(a.base) + "h, IRQ " + std::to_string(a.irq) +
+                  (s.node.no_reset ? " (NORESET)" : "") +
+                  " could not be opened by the internal serial driver: the caller's line was "
+                  "not opened";
+    }
+    c.os.runtime.messages.push_back(message);
 }
 
 }  // namespace
@@ -67,7 +102,11 @@ void door_startup(console::Console& c, Session& s, const std::string& config_pat
     door.ansi_local = true;
 
     if (!s.node.no_reset) comm::port_apply_addresses(c.port, s.node.port_table);
-    if (!door.local_mode) open_caller_line(c, s);
+    if (!door.local_mode) {
+        open_caller_line(c, s);
+        if (!c.port.state.open_ok && c.port.state.port_type == comm::PORT_INTERNAL)
+            report_unopened_port(c, s);
+    }
     if (s.node.use_fossil && !c.port.state.open_ok && !door.local_mode) {
         console::local_line(c, "");
         console::local_line(c, "Fossil was not initialized properly! You should change to INTERNAL");

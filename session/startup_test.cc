@@ -70,6 +70,44 @@ TEST(DoorStartup, RemoteCallerWithoutRipWaitsTheWholeCheck) {
               r.rows(4));
 }
 
+// A remote call whose port the internal driver cannot open (COM0, which
+// some BBS software writes for telnet nodes, or a port without a usable
+// address) goes on as a silent line; standard error names the file to
+// mend, the port and the reason, and the screen says nothing of it.
+TEST(DoorStartup, APortTheInternalDriverCannotOpenIsReportedOnStandardError) {
+    const struct {
+        const char* name;
+        const char* port;
+        const char* node;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {"port 1", "1", "", {}},
+        {"COM0", "0", "",
+         {"HOST/info.1: line 9 names comm port 0, and the internal serial driver has ports 1 to 4 "
+          "only: the caller's line was not opened"}},
+        {"port 5", "5", "",
+         {"HOST/info.1: line 9 names comm port 5, and the internal serial driver has ports 1 to 4 "
+          "only: the caller's line was not opened"}},
+        {"port 2 without an address", "2", "PORT2 0 3\r\n",
+         {"HOST/node1.dat: comm port 2 at base 0h, IRQ 3 could not be opened by the internal "
+          "serial driver: the caller's line was not opened"}},
+        {"a FOSSIL has its own warning", "0", "FOSSIL\r\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionRig r;
+        r.put_config();
+        std::vector<std::string> drop = drop_with(2, 2400);
+        drop[8] = c.port;
+        r.put_drop(drop);
+        r.put_node(c.node);
+        // The silent line ends the call as a lost carrier, through the hook.
+        r.run([&] { door_startup(r.con, r.ses, testing::CONFIG_PATH); });
+        EXPECT_EQ(c.messages, r.os.runtime.messages);
+        for (const std::string& row : r.rows(25)) EXPECT_EQ(std::string::npos, row.find("comm port"));
+    }
+}
+
 TEST(DoorStartup, RipAnswerSetsDisplayMode5) {
     SessionRig r;
     r.put_config();

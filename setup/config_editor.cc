@@ -8,6 +8,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/linux_terminal.h"
+#include "session/door_files.h"
 #include "session/lock_file.h"
 #include "setup/setup_console.h"
 
@@ -94,7 +95,7 @@ std::string path_for_screen(const std::string& path) {
 
 bool read_setup_config(SetupState& st) {
     if (!session::file_exists(st.os.files, CONFIG_FILE)) return false;
-    platform::TextReader r = platform::open_text(st.os.files, CONFIG_FILE);
+    platform::TextReader r = session::open_text_head(st.os.files, CONFIG_FILE);
     st.config = formats::read_module_config(r);
     return true;
 }

@@ -20,6 +20,7 @@
 #include "formats/host_files.h"
 #include "formats/text.h"
 #include "platform/dos_file.h"
+#include "session/door_files.h"
 #include "session/lock_file.h"
 #include "setup/config_editor.h"
 #include "setup/setup_console.h"
@@ -89,14 +90,35 @@ std::string read_raw(platform::Files& files, const std::string& path) {
 // DOS text appends do, so that the lines can be read back). A last line
 // that lacks its line end gets one first, so the new lines never run into
 // the host's.
+// Only the file's last bytes are read (the host's news grows all day): the
+// end-of-file window and the byte before it.
 void append_lines(platform::Files& files, const std::string& path,
                   std::vector<std::string> lines) {
-    const std::string bytes = read_raw(files, path);
-    const std::size_t tail = std::min(bytes.size(), platform::TEXT_TAIL);
+    std::uint64_t size = 0;
+    if (int err = files.size(path, size))
+        platform::file_error(static_cast<std::uint16_t>(err), path + ": " + files.reason());
+    const auto last = [size](std::size_t n) {
+        return static_cast<std::size_t>(std::min<std::uint64_t>(size, n));
+    };
+    std::string tail;
+    if (int err = files.read_at(path, size - last(platform::TEXT_TAIL + 1),
+                                last(platform::TEXT_TAIL + 1), tail))
+        platform::file_error(static_cast<std::uint16_t>(err), path + ": " + files.reason());
+    const std::size_t window = tail.size() - last(platform::TEXT_TAIL);
     const std::size_t text_end =
-        bytes.size() - tail + platform::text_append_at(std::string_view(bytes).substr(bytes.size() - tail));
-    if (text_end > 0 && bytes[text_end - 1] != '\n') lines.insert(lines.begin(), std::string());
+        window + platform::text_append_at(std::string_view(tail).substr(window));
+    if (text_end > 0 && tail[text_end - 1] != '\n') lines.insert(lines.begin(), std::string());
     platform::append_text(files, path, lines);
+}
+
+// Ends with the run-time error naming the file when this user may not
+// write it; a file that is not there is left to the step that needs it.
+// Install and uninstall ask this of every host file they are to change
+// before they change the first, so that they are never left half done.
+void require_writable(platform::Files& files, const std::string& path) {
+    if (!session::file_exists(files, path)) return;
+    if (int err = files.write_at(path, 0, {}))
+        platform::file_error(static_cast<std::uint16_t>(err), path + ": " + files.reason());
 }
 
 bool entry_present(platform::Files& files, const std::string& list) {
@@ -185,6 +207,10 @@ void remove_entry(SetupState& st) {
         else
             kept += raw;
     }
+    // The list is replaced by the work file, which is this user's: a list
+    // this user may not write (the host's own, read-only) is refused before
+    // anything is written, rather than replaced under its owner.
+    if (found_run_line && found_description) require_writable(files, list);
     platform::write_whole(files, work, kept);
     if (!found_run_line) {
         report_run_lines_missing(st);
@@ -202,6 +228,8 @@ void remove_entry(SetupState& st) {
 void install_module(SetupState& st) {
     setup_write_line(st.os);
     if (!ready_to_install(st)) return;
+    require_writable(st.os.files, st.config.host_dir + ENTRY_FILE);
+    require_writable(st.os.files, st.config.host_dir + NEWS_FILE);
 
     setup_write_line(st.os);
     setup_write_coded(st.os, "  `%Adding Forest Glombery IGM entry lines to 3rdparty.dat ...", LINE_END);
@@ -234,6 +262,7 @@ void uninstall_module(SetupState& st) {
 
     setup_write_coded(st.os, "`2Removing `2" + std::string(FILE_BASE_NAME) +
                                  " `2from `23RDPARTY.DAT`2...", LINE_END);
+    require_writable(st.os.files, st.config.host_dir + NEWS_FILE);
     remove_entry(st);
     write_announcement(st, NEWS_UNINSTALLED);
     remove_node_files(st);
@@ -248,7 +277,7 @@ void remove_node_files(SetupState& st) {
     for (int n = 0; n <= LAST_NODE_FILE; ++n) {
         const std::string path = st.config.host_dir + "GLOM." + std::to_string(n);
         if (!session::file_exists(st.os.files, path)) continue;
-        std::string first_line = platform::open_text(st.os.files, path).read_line(255);
+        std::string first_line = session::open_text_head(st.os.files, path).read_line(255);
         if (first_line.find(MODULE_TITLE) != std::string::npos)
             platform::erase_file(st.os.files, path);
     }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/runtime.h"
 #include "setup/testing/setup_fixture.h"
 
 namespace setup {
@@ -67,6 +68,36 @@ TEST(InstallModule, AddsTheEntryAndTheAnnouncement) {
             "\n"
             "<MoRE>\n",
             f.screen());
+    }
+}
+
+// The host's news grows all day: the announcement goes after its last line
+// with no more than its end read, wherever that end is.
+TEST(InstallModule, AnnouncesAfterALongNewsReadingOnlyItsEnd) {
+    const std::string day = crlf(std::vector<std::string>(20000, "`2 A long day's news line."));
+    const struct {
+        const char* name;
+        std::string news_before;
+        std::string news_kept;      // what stands before the announcement
+    } cases[] = {
+        {"whole lines", day, day},
+        {"last line without its end", day + "`2 cut", day + "`2 cut\r\n"},
+        {"ended by Ctrl-Z", day + "\x1A", day},
+        {"Ctrl-Z after a line without its end", day + "`2 cut\x1A", day + "`2 cut\r\n"},
+        {"Ctrl-Z first in the end window after a line end",
+         day + "\x1A" + std::string(127, 'z'), day},
+        {"Ctrl-Z first in the end window after a cut line",
+         day + "`2 cut\x1A" + std::string(127, 'z'), day + "`2 cut\r\n"},
+        {"a short file", "`2 x", "`2 x\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation f;
+        f.put("/velm/LogNow.txt", c.news_before);
+        f.type("x");
+        install_module(f.st);
+        EXPECT_EQ(c.news_kept + crlf({NEWS_INSTALLED, NEWS_SEPARATOR}), f.news());
+        EXPECT_LT(f.pc.files.bytes_read, 4096u);
     }
 }
 
@@ -187,6 +218,57 @@ TEST(UninstallModule, ReplacesTheListInOneStep) {
     EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), "remove /velm/3RDPARTY.DAT"));
     EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
                                    "rename /velm/Checking.$av /velm/3RDPARTY.DAT"));
+}
+
+// A list this user may not write is not replaced by a work file of this
+// user's (which would take it from its owner): the uninstall stops with the
+// run-time error, the list as it was and no work file left.
+TEST(UninstallModule, AListItMayNotWriteIsLeftAlone) {
+    Installation f;
+    const std::string list = crlf({"A", RUN_LINE, DESCRIPTION});
+    f.put("/velm/3RDPARTY.DAT", list);
+    f.pc.files.failing_writes.insert("/VELM/3RDPARTY.DAT");
+    f.type("x");
+    const platform::ProgramEnd end = platform::run_program(f.pc.os.runtime, [&] { uninstall_module(f.st); });
+    EXPECT_TRUE(end.runtime_error);
+    EXPECT_EQ(platform::DOS_WRITE_ERROR, end.code);
+    EXPECT_NE(std::string::npos, end.detail.find("/velm/3RDPARTY.DAT")) << end.detail;
+    EXPECT_EQ(list, f.list());
+    EXPECT_FALSE(f.exists("/velm/Checking.$av"));
+    EXPECT_FALSE(f.shows("Done!"));
+}
+
+// A host file install or uninstall may not write stops it before it has
+// changed anything: never listed without the news, nor the news without the
+// list.
+TEST(InstallAndUninstall, AHostFileTheyMayNotWriteStopsThemBeforeAnyChange) {
+    const struct {
+        const char* name;
+        bool install;
+        const char* unwritable;
+    } cases[] = {
+        {"install, news", true, "/VELM/LOGNOW.TXT"},
+        {"install, list", true, "/VELM/3RDPARTY.DAT"},
+        {"uninstall, news", false, "/VELM/LOGNOW.TXT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation f;
+        const std::string list = c.install ? crlf({"A"}) : crlf({"A", RUN_LINE, DESCRIPTION});
+        f.put("/velm/3RDPARTY.DAT", list);
+        const std::string news = f.news();
+        f.pc.files.failing_writes.insert(c.unwritable);
+        f.type("x");
+        const platform::ProgramEnd end = platform::run_program(f.pc.os.runtime, [&] {
+            if (c.install) install_module(f.st);
+            else uninstall_module(f.st);
+        });
+        EXPECT_TRUE(end.runtime_error);
+        EXPECT_EQ(0u, f.pc.files.upper(end.detail).rfind(c.unwritable, 0)) << end.detail;
+        EXPECT_EQ(list, f.list());
+        EXPECT_EQ(news, f.news());
+        EXPECT_FALSE(f.exists("/velm/Checking.$av"));
+    }
 }
 
 TEST(UninstallModule, TwiceFindsNothingTheSecondTime) {

@@ -24,6 +24,7 @@ struct FakeFiles final : Files {
     std::set<std::string> failing_writes;       // upper-case names
     bool full = false;      // a full disk: a write that needs room fails (and leaves no trace)
     std::vector<std::string> log;               // "write X", "append X", "remove X", ...
+    std::uint64_t bytes_read = 0;               // by read_all and read_at, for memory bounds
 
     static std::string upper(std::string_view s) { return upper_text(s); }
     std::string* find(const std::string& path) {
@@ -63,6 +64,7 @@ struct FakeFiles final : Files {
     int read_all(const std::string& path, std::string& out) override {
         if (int err = read_error(path)) return err;
         out = *find(path);
+        bytes_read += out.size();
         return DOS_OK;
     }
     int read_at(const std::string& path, std::uint64_t offset, std::size_t n,
@@ -71,6 +73,7 @@ struct FakeFiles final : Files {
         const std::string& d = *find(path);
         if (offset + n > d.size()) return DOS_READ_PAST_EOF;
         out = d.substr(offset, n);
+        bytes_read += n;
         return DOS_OK;
     }
     int size(const std::string& path, std::uint64_t& out) override {

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,6 +45,10 @@ struct ScratchInstall {
     }
     bool ready() const { return std::filesystem::exists(dir + "glombery"); }
 
+    // A file-size limit (ulimit -f) for the run, in bytes; none when negative.
+    // The program starts with SIGXFSZ at its default action, as from a shell.
+    long long file_size_limit = -1;
+
     // Runs the copy with the scratch directory as the current one and
     // standard input from /dev/null.
     ProgramRun run(const std::vector<std::string>& args) const {
@@ -50,6 +56,11 @@ struct ScratchInstall {
         pid_t pid = fork();
         if (pid == 0) {
             if (chdir(dir.c_str()) != 0) _exit(127);
+            if (file_size_limit >= 0) {
+                const rlimit lim{static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+                if (setrlimit(RLIMIT_FSIZE, &lim) != 0) _exit(127);
+                ::signal(SIGXFSZ, SIG_DFL);
+            }
             int in = open("/dev/null", O_RDONLY);
             int out = open((dir + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             int err = open((dir + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
