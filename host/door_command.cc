@@ -136,6 +136,13 @@ int wait_for_door(int pid, CallEnd& end) {
         }
         relay_tick(r, lim, then);
     }
+    // The door may end of the same hang-up before its signal is taken
+    // above: it still says how the call ended.
+    if (r.end == CallEnd::NONE) {
+        const platform::SignalEvents ev = platform::signals_take(false);
+        if (ev.hangup) r.end = CallEnd::CALLER_HUNG_UP;
+        else if (ev.end) r.end = CallEnd::HOST_STOPPED;
+    }
     if (r.end != CallEnd::NONE) end = r.end;
     return r.door_status;
 }
