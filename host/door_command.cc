@@ -191,10 +191,7 @@ int run_door(const Installation& inst, const std::string& drop_path,
         return refuse(drop_path + ":11: another door runs on node " + std::to_string(d.node) +
                       " just now");
     }
-    struct ReleaseNode {
-        int fd;
-        ~ReleaseNode() { platform::release_held_lock(fd); }
-    } release_node{node_held};
+    const platform::HeldLock release_node{node_held};
 
     std::uint16_t record = 0;
     formats::PlayerRecord player;
@@ -233,10 +230,7 @@ int run_door(const Installation& inst, const std::string& drop_path,
             line, "\r\n" + visible(player.name) + " is playing on another node just now.\r\n");
         return refuse(drop_path + ":7: " + player.name + " is playing on another node just now");
     }
-    struct Release {
-        int fd;
-        ~Release() { platform::release_held_lock(fd); }
-    } release{in_play};
+    const platform::HeldLock release{in_play};
 
     const std::uint16_t node_error = [&]() -> std::uint16_t {
         platform::Runtime rt;

@@ -157,10 +157,7 @@ int run_play(const std::string& dir, int node, int record) {
                     " just now; give another node");
     case platform::HoldResult::FAILED: return fail(node_error);
     }
-    struct ReleaseNode {
-        int fd;
-        ~ReleaseNode() { platform::release_held_lock(fd); }
-    } release_node{node_held};
+    const platform::HeldLock release_node{node_held};
     int in_play = -1;
     std::string lock_error;
     switch (platform::hold_lock(host::in_play_lock_path(inst), static_cast<std::uint32_t>(record),
@@ -171,10 +168,7 @@ int run_play(const std::string& dir, int node, int record) {
                     " is playing on another node just now");
     case platform::HoldResult::FAILED: return fail(lock_error);
     }
-    struct Release {
-        int fd;
-        ~Release() { platform::release_held_lock(fd); }
-    } release{in_play};
+    const platform::HeldLock release{in_play};
     host::prepare_node(files, inst, node, static_cast<std::uint16_t>(record), 0, LOCAL_MINUTES);
     const host::Snapshot before = host::take_snapshot(files, inst, static_cast<std::uint16_t>(record));
 

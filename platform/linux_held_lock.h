@@ -21,4 +21,16 @@ HoldResult hold_lock(const std::string& path, std::uint32_t slot, int& fd, std::
 // Gives the byte back (nothing happens for -1).
 void release_held_lock(int fd);
 
+// Gives the byte held on fd back when it goes out of scope.
+class HeldLock {
+public:
+    explicit HeldLock(int fd) : fd_(fd) {}
+    ~HeldLock() { release_held_lock(fd_); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+
+private:
+    int fd_;
+};
+
 }  // namespace platform
