@@ -114,10 +114,15 @@ void daily_reset(Door& d) {
 }
 
 void find_daily_record(Door& d) {
-    check_day(d);
     session::Session& s = d.ses;
-    s.daily_index = 0;
+    // The day check and the caller's record are one step under BERY2.DAT's
+    // lock. Apart, two nodes starting at once could both find no day file,
+    // both start the day and each create the file holding its own record:
+    // the first caller's record would be lost, and both would write back
+    // at record 0.
     session::FileLock lock(d.os.files, d.os.clock, s.daily_path);
+    check_day(d);
+    s.daily_index = 0;
     if (s.daily_exists) {
         const std::uint32_t count =
             platform::record_count(d.os.files, s.daily_path, DAILY_RECORD_SIZE);

@@ -90,6 +90,39 @@ TEST(FindDailyRecord, DayCheckCases) {
     }
 }
 
+// Another node holds BERY2.DAT's lock as this one starts; while this one
+// waits, the other adds its caller and lets go. The day check and the
+// search then see that caller's record, and it is kept.
+TEST(FindDailyRecord, ANodeThatStartsWhileAnotherAddsItsCallerKeepsThatRecord) {
+    const struct {
+        const char* what;
+        std::optional<Date> stored;   // GB2TIME.DAT before either node
+    } cases[] = {
+        {"first callers ever", {}},
+        {"first callers of a new day", Date{2026, 12, 11}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFixture g;
+        g.load_caller();
+        g.door.ses.daily = {};
+        if (c.stored) g.pc.files.put("/door/GB2TIME.DAT", time_file(*c.stored));
+        g.pc.files.put("/door/BERY2.DAX", "");
+        g.pc.later([&] {
+            g.pc.files.put("/door/GB2TIME.DAT", time_file({2026, 12, 12}));
+            g.pc.files.put("/door/BERY2.DAT", daily_file({{"WREN", 75}}));
+            g.pc.files.remove("/door/BERY2.DAX");
+        });
+
+        find_daily_record(g.door);
+
+        EXPECT_EQ(daily_file({{"WREN", 75}, {"BRAM", 75}}), g.pc.files.contents("/door/BERY2.DAT"));
+        EXPECT_EQ(1, g.door.ses.daily_index);
+        EXPECT_EQ(time_file({2026, 12, 12}), g.pc.files.contents("/door/GB2TIME.DAT"));
+        EXPECT_FALSE(g.pc.files.exists("/door/BERY2.DAX"));
+    }
+}
+
 TEST(FindDailyRecord, FindsCallersPastTheFirst256) {
     GameFixture g;
     g.load_caller();
