@@ -113,7 +113,7 @@ TEST(LinuxDisplay, KeepsTheLastScreenOnTheTerminalItGivesBack) {
     d.present(s);
     pty.drain();
     d.stop();
-    EXPECT_EQ(std::string(TERMINAL_LEAVE) +
+    EXPECT_EQ(std::string(TERMINAL_CLEAR) + std::string(TERMINAL_LEAVE) +
                   "\x1b[0;37;40m*** YOU'VE BEEN HERE TOO LONG ***\x1b[0m\r\n",
               pty.drain());
 }
