@@ -106,8 +106,8 @@ struct LinuxDisplay final : Display {
     // again, and everything is drawn anew at the next present.
     void invalidate();
     // True when the 80x25 screen fits on the terminal (or nothing is drawn,
-    // or the terminal does not tell its size). Keys wait while it is false
-    // (LinuxKeyboard::shown_on).
+    // or the terminal does not tell its size). Keys typed on the terminal
+    // wait while it is false (LinuxKeyboard::shown_on).
     bool fits() const;
 
     bool drawn() override { return on; }
