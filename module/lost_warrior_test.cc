@@ -128,6 +128,17 @@ TEST(LostWarrior, AMarriedCharacterRemembersTheSpouse) {
               f.file("LogNow.txt"));
 }
 
+// A mail file cut short after its last line: the letter starts on a line
+// of its own rather than running onto that line.
+TEST(LostWarrior, TheLetterNeverRunsOntoAMailLineCutShort) {
+    EventsFixture f;
+    f.pc.files.put(std::string(f.HOST_DIR) + "MAIL0.dat", "`2 An older letter\r\n`2 Cut");
+    f.play(event_lost_warrior, "Y");
+    EXPECT_EQ(0u, f.file("MAIL0.dat").find("`2 An older letter\r\n`2 Cut\r\n`2\r\n"
+                                           "`#     Romantic Inn Encounter!\r\n"))
+        << f.file("MAIL0.dat");
+}
+
 TEST(LostWarrior, TheInnSceneFollowsSexCleanModeAndMarriage) {
     const struct {
         const char* what;

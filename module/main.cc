@@ -58,10 +58,11 @@ int main(int argc, char** argv) {
         else
             session::abort_start(d.con, NO_TERMINAL, session::END_NO_TERMINAL);
         // glombery-sysop can attach from now on; the call goes on without.
+        // A local sysop learns why once the terminal is given back.
         std::string problem;
         const int node = d.con.door.node_number;
         if (!pc.open_sysop_endpoint(node, problem))
-            pc.display.plain_line("No sysop console for node " + std::to_string(node) + ": " + problem);
+            pc.tell_sysop("No sysop console for node " + std::to_string(node) + ": " + problem);
     };
     platform::run_program(pc.os.runtime, [&] {
         module::program_start(d, params, platform::executable_dir(), std::cout);

@@ -99,6 +99,22 @@ TEST(News, AppendGoesBeforeAnEndOfFileMark) {
               f.file("LogNow.txt"));
 }
 
+// The host's news cut short (its last line without a line end): the entry
+// starts on a line of its own, before a Ctrl-Z too.
+TEST(News, AnEntryNeverRunsOntoALineCutShort) {
+    for (const char* end : {"", "\x1A"}) {
+        SCOPED_TRACE(*end ? "with Ctrl-Z" : "without Ctrl-Z");
+        EventsFixture f;
+        f.pc.files.put(std::string(f.HOST_DIR) + "LogNow.txt",
+                       std::string("`2 The host's own news\r\n`2 Cut") + end);
+        append_news(f.pc.os, f.HOST_DIR, NEWS_FILE, news_lost_warrior("Bram", 0, false));
+        EXPECT_EQ(crlf_lines({"`2 The host's own news", "`2 Cut",
+                              "`$ Bram `%met the `!Lost Warrior `@Jasmine `%at the Inn.`% ",
+                              SEPARATOR_25}),
+                  f.file("LogNow.txt"));
+    }
+}
+
 TEST(News, ANewsFileThatCannotBeCreatedIsNotLeftEmpty) {
     EventsFixture f;
     f.pc.files.failing_writes.insert("/VELM/LOGNOW.TXT");

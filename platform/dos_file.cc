@@ -100,8 +100,28 @@ bool create_text(Files& files, const std::string& path, const std::vector<std::s
     return true;
 }
 
+// True when the file's text (what stands before a Ctrl-Z mark in its last
+// TEXT_TAIL bytes) is not empty and its last line has no line end. Only the
+// end window and the byte before it are read: the host's news grows all
+// day. A file that cannot be read is taken as ending properly.
+static bool last_line_open(Files& files, const std::string& path) {
+    std::uint64_t size = 0;
+    if (files.size(path, size) != DOS_OK) return false;
+    const auto last = [size](std::size_t n) {
+        return static_cast<std::size_t>(std::min<std::uint64_t>(size, n));
+    };
+    std::string tail;
+    if (files.read_at(path, size - last(TEXT_TAIL + 1), last(TEXT_TAIL + 1), tail) != DOS_OK)
+        return false;
+    const std::size_t window = tail.size() - last(TEXT_TAIL);
+    const std::size_t text_end = window + text_append_at(std::string_view(tail).substr(window));
+    return text_end > 0 && tail[text_end - 1] != '\n';
+}
+
 void append_text(Files& files, const std::string& path, const std::vector<std::string>& lines) {
-    check(files, files.append(path, crlf_lines(lines)), path, std::source_location::current());
+    std::string text = crlf_lines(lines);
+    if (last_line_open(files, path)) text.insert(0, "\r\n");
+    check(files, files.append(path, text), path, std::source_location::current());
 }
 
 std::uint32_t record_count(Files& files, const std::string& path, std::size_t record_size) {

@@ -44,7 +44,11 @@ void rewrite_text(Files& files, const std::string& path, const std::vector<std::
 // Creates the file holding the lines, all or nothing; DOS_FILE_EXISTS
 // (false) when it is there already, and nothing is written.
 bool create_text(Files& files, const std::string& path, const std::vector<std::string>& lines);
-// Appends the lines, each ended by CR LF, to an existing file.
+// Appends the lines, each ended by CR LF, to an existing file, before a
+// Ctrl-Z that ends it (as DOS text appends do, so that they can be read
+// back). When the file's last line lacks its line end (the file was cut
+// short), a CR LF goes first, so the new lines never run onto it. A file
+// this user may write but not read is appended to as it is.
 void append_text(Files& files, const std::string& path, const std::vector<std::string>& lines);
 
 // A file of fixed-size records, record 0 first.

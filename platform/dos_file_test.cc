@@ -110,6 +110,45 @@ TEST(DosFile, TextIsWrittenWithCrLf) {
     EXPECT_EQ(1u, files.files.size());   // no temporary file left behind
 }
 
+// An append starts on a line of its own: a file cut short after its last
+// line gets that line's end first; a file that ends properly gets the
+// lines alone, before a Ctrl-Z that ends it.
+TEST(DosFile, AppendStartsOnALineOfItsOwn) {
+    const std::string long_line(300, 'x');
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"empty", "", "new\r\n"},
+        {"only a Ctrl-Z", "\x1A", "new\r\n"},
+        {"whole lines", "a\r\nb\r\n", "a\r\nb\r\nnew\r\n"},
+        {"a bare LF", "a\n", "a\nnew\r\n"},
+        {"whole lines and a Ctrl-Z", "a\r\n\x1A", "a\r\nnew\r\n"},
+        {"cut short", "a\r\nb", "a\r\nb\r\nnew\r\n"},
+        {"cut short before a Ctrl-Z", "a\r\nb\x1A", "a\r\nb\r\nnew\r\n"},
+        {"a long line cut short", long_line, long_line + "\r\nnew\r\n"},
+        {"Ctrl-Z first in the end window after a line end",
+         long_line + "\r\n\x1A" + std::string(127, 'z'), long_line + "\r\nnew\r\n"},
+        {"Ctrl-Z first in the end window after a cut line",
+         long_line + "\x1A" + std::string(127, 'z'), long_line + "\r\nnew\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeFiles files;
+        files.put("A.TXT", c.before);
+        append_text(files, "A.TXT", {"new"});
+        EXPECT_EQ(c.after, files.contents("A.TXT"));
+        EXPECT_LE(files.bytes_read, TEXT_TAIL + 1);
+    }
+    // One this user may not read is appended to as it is.
+    testing::FakeFiles files;
+    files.put("W.TXT", "a\r\n");
+    files.unreadable.insert("W.TXT");
+    append_text(files, "W.TXT", {"new"});
+    EXPECT_EQ("a\r\nnew\r\n", files.contents("W.TXT"));
+}
+
 TEST(DosFile, RecordsAreFixedSizeAtTheirIndex) {
     testing::FakeFiles files;
     rewrite_file(files, "R.DAT");

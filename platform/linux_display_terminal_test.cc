@@ -96,6 +96,39 @@ TEST(LinuxDisplay, KeysWaitWhileTheScreenCannotBeShown) {
     d.stop();
 }
 
+// A sysop console attached from elsewhere has a screen that fits: its keys
+// (F7 here) are served while the terminal's own keys wait, and they come
+// behind the terminal's keys once the screen is shown again.
+TEST(LinuxDisplay, KeysFromASysopConsoleDoNotWaitForTheTerminal) {
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    resize(pty, 60, 20);
+    testing::FakeClock clock;
+    LinuxDisplay d(pty.slave, -1);
+    LinuxKeyboard kb(pty.slave, clock);
+    kb.shown_on = &d;
+    ASSERT_TRUE(d.start());
+    kb.start();
+    ASSERT_EQ(2, ::write(pty.master, "ab", 2));
+    struct pollfd p{pty.slave, POLLIN, 0};
+    ASSERT_EQ(1, ::poll(&p, 1, 5000));
+    kb.pump(p.revents);
+    kb.feed(std::string("\0\x41", 2));
+    ASSERT_TRUE(kb.key_pressed());
+    EXPECT_EQ(0, kb.read_key());
+    EXPECT_EQ(0x41, kb.read_key());
+    EXPECT_FALSE(kb.key_pressed());      // the terminal's keys still wait
+
+    kb.feed("c");
+    resize(pty, 80, 25);
+    d.invalidate();
+    std::string read;
+    while (kb.key_pressed()) read.push_back(static_cast<char>(kb.read_key()));
+    EXPECT_EQ("abc", read);
+    kb.stop();
+    d.stop();
+}
+
 TEST(LinuxDisplay, KeepsTheLastScreenOnTheTerminalItGivesBack) {
     Pty pty;
     ASSERT_GE(pty.slave, 0);
@@ -113,7 +146,7 @@ TEST(LinuxDisplay, KeepsTheLastScreenOnTheTerminalItGivesBack) {
     d.present(s);
     pty.drain();
     d.stop();
-    EXPECT_EQ(std::string(TERMINAL_LEAVE) +
+    EXPECT_EQ(std::string(TERMINAL_CLEAR) + std::string(TERMINAL_LEAVE) +
                   "\x1b[0;37;40m*** YOU'VE BEEN HERE TOO LONG ***\x1b[0m\r\n",
               pty.drain());
 }

@@ -233,9 +233,10 @@ int LinuxKeyboard::wait_limit_ms() {
 }
 
 std::uint8_t LinuxKeyboard::read_key() {
-    if (parser.keys.empty()) return 0;
-    std::uint8_t k = parser.keys.front();
-    parser.keys.pop_front();
+    std::deque<std::uint8_t>& from = typed_key_ready() ? parser.keys : fed;
+    if (from.empty()) return 0;
+    std::uint8_t k = from.front();
+    from.pop_front();
     return k;
 }
 

@@ -67,15 +67,15 @@ struct LinuxKeyboard final : Keyboard {
     // How long the waiter may block before a pending ESC is due; -1: no limit.
     int wait_limit_ms();
 
-    // Keys wait, unread and in order, while the display they belong to
-    // cannot show the screen (a terminal too small): nobody can see what
-    // they would do.
-    bool key_pressed() override {
-        return !parser.keys.empty() && (!shown_on || shown_on->fits());
-    }
+    // Keys typed on the terminal wait, unread and in order, while the
+    // display they belong to cannot show the screen (a terminal too small):
+    // nobody there can see what they would do. Keys fed from an attached
+    // sysop console, whose own screen shows the door, are served meanwhile;
+    // otherwise they come behind the typed keys waiting.
+    bool key_pressed() override { return typed_key_ready() || !fed.empty(); }
     std::uint8_t read_key() override;
     void feed(std::string_view bios_keys) override {
-        for (char c : bios_keys) parser.keys.push_back(static_cast<std::uint8_t>(c));
+        for (char c : bios_keys) fed.push_back(static_cast<std::uint8_t>(c));
     }
 
     int fd;
@@ -84,7 +84,13 @@ struct LinuxKeyboard final : Keyboard {
     bool ended = false;             // end of input or a read error (hang-up)
     const LinuxDisplay* shown_on = nullptr;
     RawMode raw;
-    KeyParser parser;
+    KeyParser parser;               // its keys: those typed on the terminal
+    std::deque<std::uint8_t> fed;   // keys from a sysop console
+
+private:
+    bool typed_key_ready() const {
+        return !parser.keys.empty() && (!shown_on || shown_on->fits());
+    }
 };
 
 }  // namespace platform

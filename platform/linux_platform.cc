@@ -61,6 +61,13 @@ void LinuxPlatform::report(std::string_view line) {
     write_all_fd(display.log, text);
 }
 
+void LinuxPlatform::tell_sysop(std::string_view line) {
+    if (display.drawn())
+        held_for_sysop.emplace_back(line);
+    else
+        report(line);
+}
+
 bool LinuxPlatform::has_terminal() const {
     return ::isatty(keyboard.fd) && ::isatty(display.fd);
 }
@@ -96,6 +103,8 @@ void LinuxPlatform::restore() {
     line.stop();
     display.stop();
     keyboard.stop();
+    for (const std::string& held : held_for_sysop) report(held);
+    held_for_sysop.clear();
 }
 
 }  // namespace platform

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/linux_clock.h"
 #include "platform/linux_files.h"
@@ -47,10 +49,16 @@ struct LinuxPlatform {
     // with the reason when there can be none.
     bool open_sysop_endpoint(int node, std::string& problem);
     // Hands out what is gathered, tells an attached sysop console the door
-    // has ended, and gives the terminal back; idempotent.
+    // has ended, gives the terminal back, and then reports the lines that
+    // tell_sysop held; idempotent.
     void restore();
     // A line for the sysop on standard error, unless that is the caller's.
     void report(std::string_view line);
+    // A line for the sysop said during the session: reported at once,
+    // unless the local console is drawn on the terminal, where the screen
+    // would cover it; it is then reported once restore() has given the
+    // terminal back, below what the door kept on it.
+    void tell_sysop(std::string_view line);
 
     LinuxFiles files;
     LinuxClock clock;
@@ -61,6 +69,7 @@ struct LinuxPlatform {
     LinuxWaiter waiter{keyboard, line, display};
     LinuxSysopEndpoint sysop;
     Services os{files, clock, random, keyboard, line, waiter, display, {}, {}};
+    std::vector<std::string> held_for_sysop;   // tell_sysop's, until restore()
 };
 
 }  // namespace platform

@@ -153,6 +153,47 @@ TEST(LinuxPlatform, RemoteSessionSendsOnlyTheCallersBytes) {
     EXPECT_EQ(before.c_oflag, run.after.c_oflag);
 }
 
+// A line told to the sysop while the local console is drawn would be
+// covered by the screen: it is said once the terminal is given back. With
+// nothing drawn (a remote session) it is said at once.
+TEST(LinuxPlatform, ALineForTheSysopIsNotLostUnderTheScreen) {
+    const std::string line = "No sysop console for node 1: the reason";
+    struct termios before;
+    ChildRun run = run_on_terminal([&] {
+        ::dup2(1, 2);   // standard error on the sysop's terminal, as it usually is
+        LinuxPlatform pc;
+        pc.display.keep_last_screen = true;
+        pc.start_local_console();
+        pc.tell_sysop(line);
+        screen_write(pc.os.screen, "Glombery");
+        flush_output(pc.os);
+        pc.restore();
+    }, &before);
+    const std::size_t leave = run.output.rfind(TERMINAL_LEAVE);
+    ASSERT_NE(std::string::npos, leave) << run.output;
+    const std::size_t said = run.output.find(line);
+    ASSERT_NE(std::string::npos, said) << run.output;
+    EXPECT_EQ(said, run.output.rfind(line)) << "said once";
+    EXPECT_LT(run.output.find("Glombery", leave), said) << "below what the door kept";
+    expect_restored(run, before);
+
+    run = run_on_terminal([&] {
+        int log[2];
+        if (::pipe2(log, O_NONBLOCK) != 0) ::_exit(2);
+        ::dup2(log[1], 2);
+        LinuxPlatform pc;
+        pc.start_remote_line();
+        pc.tell_sysop(line);
+        char got[128] = {};
+        const ssize_t n = ::read(log[0], got, sizeof got);
+        pc.restore();
+        ::_exit(n > 0 && std::string(got, static_cast<std::size_t>(n)) == line + "\n" ? 42 : 1);
+    }, &before);
+    ASSERT_TRUE(WIFEXITED(run.status));
+    EXPECT_EQ(42, WEXITSTATUS(run.status)) << "said at once";
+    EXPECT_EQ("", run.output);
+}
+
 TEST(LinuxPlatform, KeysFromTheTerminalReachTheKeyboard) {
     struct termios before;
     bool typed = false;

@@ -308,7 +308,13 @@ void LinuxDisplay::stop() {
     on = false;
     terminal_guard_release(guard);
     guard = -1;
-    pending.assign(TERMINAL_LEAVE);
+    pending.clear();
+    // A terminal without an alternate screen (the Linux console) keeps
+    // whatever was drawn, the status row too: the rows kept go on a clean
+    // terminal from its top instead. One with an alternate screen clears
+    // only that, and the kept rows go below what it showed before.
+    if (keep_last_screen) pending += TERMINAL_CLEAR;
+    pending += TERMINAL_LEAVE;
     if (keep_last_screen) render_kept_rows(last, last.win_bottom, pending);
     write_all_fd(fd, pending, &writes);
 }

@@ -83,6 +83,9 @@ void render_kept_rows(const TextScreen& screen, int last_row, std::string& out);
 // Bytes that prepare a terminal for drawing and that give it back.
 inline constexpr std::string_view TERMINAL_ENTER = "\x1b[?1049h\x1b[?7l\x1b[0m\x1b[2J";
 inline constexpr std::string_view TERMINAL_LEAVE = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Clears what was drawn, the cursor at the top left: before TERMINAL_LEAVE
+// when the last screen is kept.
+inline constexpr std::string_view TERMINAL_CLEAR = "\x1b[0m\x1b[H\x1b[2J";
 
 struct LinuxDisplay final : Display {
     explicit LinuxDisplay(int out_fd = 1, int log_fd = 2) : fd(out_fd), log(log_fd) {}
@@ -95,15 +98,16 @@ struct LinuxDisplay final : Display {
     bool start();
     // Gives the terminal back as it was; idempotent. With keep_last_screen
     // the text window's rows of the last screen presented are then written
-    // below what the terminal showed before, so what the program said last
-    // stays in view.
+    // below what the terminal showed before (from the top of a terminal
+    // without an alternate screen, cleared first), so what the program said
+    // last stays in view, and only that.
     void stop();
     // The terminal was resized (or its contents lost): its size is asked
     // again, and everything is drawn anew at the next present.
     void invalidate();
     // True when the 80x25 screen fits on the terminal (or nothing is drawn,
-    // or the terminal does not tell its size). Keys wait while it is false
-    // (LinuxKeyboard::shown_on).
+    // or the terminal does not tell its size). Keys typed on the terminal
+    // wait while it is false (LinuxKeyboard::shown_on).
     bool fits() const;
 
     bool drawn() override { return on; }

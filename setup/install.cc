@@ -13,7 +13,6 @@
 // no entry of the module in the list yet.
 #include "setup/install.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -86,31 +85,6 @@ std::string read_raw(platform::Files& files, const std::string& path) {
     return bytes;
 }
 
-// Appends lines to an existing text file, before a Ctrl-Z that ends it (as
-// DOS text appends do, so that the lines can be read back). A last line
-// that lacks its line end gets one first, so the new lines never run into
-// the host's.
-// Only the file's last bytes are read (the host's news grows all day): the
-// end-of-file window and the byte before it.
-void append_lines(platform::Files& files, const std::string& path,
-                  std::vector<std::string> lines) {
-    std::uint64_t size = 0;
-    if (int err = files.size(path, size))
-        platform::file_error(static_cast<std::uint16_t>(err), path + ": " + files.reason());
-    const auto last = [size](std::size_t n) {
-        return static_cast<std::size_t>(std::min<std::uint64_t>(size, n));
-    };
-    std::string tail;
-    if (int err = files.read_at(path, size - last(platform::TEXT_TAIL + 1),
-                                last(platform::TEXT_TAIL + 1), tail))
-        platform::file_error(static_cast<std::uint16_t>(err), path + ": " + files.reason());
-    const std::size_t window = tail.size() - last(platform::TEXT_TAIL);
-    const std::size_t text_end =
-        window + platform::text_append_at(std::string_view(tail).substr(window));
-    if (text_end > 0 && tail[text_end - 1] != '\n') lines.insert(lines.begin(), std::string());
-    platform::append_text(files, path, lines);
-}
-
 // Ends with the run-time error naming the file when this user may not
 // write it; a file that is not there is left to the step that needs it.
 // Install and uninstall ask this of every host file they are to change
@@ -170,8 +144,8 @@ bool take_host_dir_from_sysop(SetupState& st) {
 void write_announcement(SetupState& st, const char* first_line) {
     const std::string news = st.config.host_dir + NEWS_FILE;
     if (session::file_exists(st.os.files, news)) {
-        append_lines(st.os.files, news,
-                     {first_line, formats::news_separator(NEWS_SEPARATOR_SPACES)});
+        platform::append_text(st.os.files, news,
+                              {first_line, formats::news_separator(NEWS_SEPARATOR_SPACES)});
         return;
     }
     setup_write_coded(st.os, "`2" + path_for_screen(news) + " file `2not found.", LINE_END);
@@ -236,7 +210,7 @@ void install_module(SetupState& st) {
     const std::string list = st.config.host_dir + ENTRY_FILE;
     const std::vector<std::string> entry = {run_line(st), std::string(MODULE_TITLE)};
     if (session::file_exists(st.os.files, list))
-        append_lines(st.os.files, list, entry);
+        platform::append_text(st.os.files, list, entry);
     else
         platform::rewrite_text(st.os.files, list, entry);
 
