@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "module/testing/game_fixture.h"
+#include "session/write_back.h"
 
 namespace module {
 namespace {
@@ -119,6 +120,57 @@ TEST(FindDailyRecord, ANodeThatStartsWhileAnotherAddsItsCallerKeepsThatRecord) {
         EXPECT_EQ(daily_file({{"WREN", 75}, {"BRAM", 75}}), g.pc.files.contents("/door/BERY2.DAT"));
         EXPECT_EQ(1, g.door.ses.daily_index);
         EXPECT_EQ(time_file({2026, 12, 12}), g.pc.files.contents("/door/GB2TIME.DAT"));
+        EXPECT_FALSE(g.pc.files.exists("/door/BERY2.DAX"));
+    }
+}
+
+// A call still in progress when another node starts the next day: that
+// node replaces BERY2.DAT with a day holding only its own caller, at
+// record 0. The call in progress, ending, must not write its record over
+// that caller's (who would get a full day's searches back at the next
+// call) nor past the end of the new day: it goes after it.
+TEST(FindDailyRecord, ACallThatEndsAfterAnotherNodeStartedANewDayKeepsThatDay) {
+    const struct {
+        const char* what;
+        std::vector<Caller> yesterday;   // BERY2.DAT as the call starts
+        int index;                       // where the call's record was
+        bool other_ends_first;
+    } cases[] = {
+        {"first caller of yesterday", {}, 0, false},
+        {"first caller of yesterday, the other node ends first", {}, 0, true},
+        {"third caller of yesterday", {{"MIRA", 40}, {"TOBIN", 12}}, 2, false},
+        {"third caller of yesterday, the other node ends first", {{"MIRA", 40}, {"TOBIN", 12}}, 2,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameFixture g;
+        g.pc.clock.set(2026, 12, 12, 23, 50);
+        g.pc.files.put("/door/GB2TIME.DAT", time_file({2026, 12, 12}));
+        if (!c.yesterday.empty()) g.pc.files.put("/door/BERY2.DAT", daily_file(c.yesterday));
+        g.load_caller();
+        g.door.ses.daily = {};
+        find_daily_record(g.door);
+        ASSERT_EQ(c.index, g.door.ses.daily_index);
+        g.door.ses.daily.searches_left = 60;
+
+        // The other node, past midnight.
+        g.pc.clock.set(2026, 12, 13, 0, 5);
+        Door other(g.pc.os);
+        other.ses.program_dir = GameFixture::PROGRAM_DIR;
+        other.ses.daily_path = g.door.ses.daily_path;
+        other.ses.player.ident_name = "WREN";
+        find_daily_record(other);
+        ASSERT_EQ(daily_file({{"WREN", 75}}), g.pc.files.contents("/door/BERY2.DAT"));
+        other.ses.records_read = true;
+        other.ses.daily.searches_left = 70;
+
+        if (c.other_ends_first) session::session_write_back(other.con, other.ses);
+        session::session_write_back(g.door.con, g.door.ses);
+        if (!c.other_ends_first) session::session_write_back(other.con, other.ses);
+
+        EXPECT_EQ(daily_file({{"WREN", 70}, {"BRAM", 60}}), g.pc.files.contents("/door/BERY2.DAT"));
+        EXPECT_EQ(time_file({2026, 12, 13}), g.pc.files.contents("/door/GB2TIME.DAT"));
         EXPECT_FALSE(g.pc.files.exists("/door/BERY2.DAX"));
     }
 }

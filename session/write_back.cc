@@ -3,6 +3,8 @@
 
 #include "console/console.h"
 #include "platform/dos_file.h"
+#include "platform/multitasker.h"
+#include "platform/runtime.h"
 #include "session/lock_file.h"
 
 namespace session {
@@ -14,6 +16,47 @@ void write_locked_record(platform::Files& files, platform::Clock& clock, const s
     if (!file_exists(files, path)) return;
     FileLock lock(files, clock, path);
     platform::write_record(files, path, size, index, bytes);
+    lock.release();
+}
+
+// The most records a day file can address, and what the run-time answers
+// an index past that (as at the start).
+constexpr std::uint32_t DAILY_RECORDS_MAX = 0x7FFFFFFFu / formats::DAILY_RECORD_SIZE;
+constexpr std::uint16_t DAILY_RANGE_CHECK_ERROR = 201;
+// The search gives the processor away once every this many records.
+constexpr std::uint32_t DAILY_RELEASE_EVERY = 25;
+
+bool daily_name_at(platform::Files& files, const std::string& path, std::uint32_t index,
+                   const std::string& name) {
+    return formats::decode_daily(platform::read_record(files, path, formats::DAILY_RECORD_SIZE,
+                                                       index)).daily_name == name;
+}
+
+// The record that is the caller's now. Ordinarily the one found at the
+// start, still holding the caller's name. But another node may have started
+// a new day since (BERY2.DAT replaced, another caller at that index, or
+// fewer records): then the caller's record is looked for by name, or goes
+// at the end, as at the start, and never over another caller's record.
+std::uint32_t caller_daily_index(platform::Services& os, const Session& s) {
+    const std::string& path = s.daily_path;
+    const std::string& name = s.daily.daily_name;
+    const std::uint32_t count = platform::record_count(os.files, path, formats::DAILY_RECORD_SIZE);
+    if (s.daily_index < count && daily_name_at(os.files, path, s.daily_index, name))
+        return s.daily_index;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        if (i > 0 && i % DAILY_RELEASE_EVERY == 0) platform::release_time_slice(os);
+        if (daily_name_at(os.files, path, i, name)) return i;
+    }
+    if (count >= DAILY_RECORDS_MAX) platform::run_error(DAILY_RANGE_CHECK_ERROR);
+    return count;
+}
+
+void write_daily_record(platform::Services& os, Session& s) {
+    if (!file_exists(os.files, s.daily_path)) return;
+    FileLock lock(os.files, os.clock, s.daily_path);
+    s.daily_index = caller_daily_index(os, s);
+    platform::write_record(os.files, s.daily_path, formats::DAILY_RECORD_SIZE, s.daily_index,
+                           formats::encode_daily(s.daily));
     lock.release();
 }
 
@@ -32,8 +75,7 @@ void session_write_back(console::Console& c, Session& s) {
     // the exit hook.
     s.records_read = false;
     platform::Files& files = c.os.files;
-    write_locked_record(files, c.os.clock, s.daily_path, formats::DAILY_RECORD_SIZE, s.daily_index,
-                        formats::encode_daily(s.daily));
+    write_daily_record(c.os, s);
     write_locked_record(files, c.os.clock, s.player_path, formats::PLAYER_RECORD_SIZE,
                         s.drop.player_record_number, formats::encode_player(s.player));
     if (file_exists(files, s.drop_path))

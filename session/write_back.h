@@ -18,7 +18,10 @@ std::vector<std::string> drop_file_lines(const console::Console& c, const Sessio
 
 // In this order, each only when its file exists (nothing is created): the
 // daily record and the player record under their locks, then the drop file,
-// replaced in one step. Does nothing until the caller's records were read,
+// replaced in one step. The daily record goes where the caller's record is
+// now: at daily_index while that still holds the caller's name, else (a
+// new day was started by another node meanwhile) found by name or added at
+// the end. Does nothing until the caller's records were read,
 // so an end during start-up cannot write empty records over stored ones.
 void session_write_back(console::Console& c, Session& s);
 

@@ -23,7 +23,9 @@ struct ReadSession : SessionRig {
         put_drop(drop);
         put_node();
         pc.files.put("HOST/PLAYER.DAT", std::string(3 * formats::PLAYER_RECORD_SIZE, 'p'));
-        pc.files.put("PROG/BERY2.DAT", std::string(2 * formats::DAILY_RECORD_SIZE, 'd'));
+        // Another caller's record, then the caller's own, found at the start.
+        pc.files.put("PROG/BERY2.DAT", formats::encode_daily({"Wren", 30}) +
+                                           formats::encode_daily({"Gandor", 75}));
         ses.drop_path = "HOST/INFO.1";
         ses.player_path = "HOST/PLAYER.DAT";
         ses.daily_path = "PROG/BERY2.DAT";
@@ -64,6 +66,46 @@ TEST(WriteBack, WritesDailyPlayerAndDropFileInOrderUnderLocks) {
     EXPECT_EQ(SessionRig::crlf({"7", "3", "LINE3", "FAIRY YES", "30", "LINE6", "John", "Smith", "1",
                                 "0", "0"}),
               r.pc.files.contents("HOST/INFO.1"));
+}
+
+// The record where the caller's was at the start may no longer be the
+// caller's: another node started a new day meanwhile. The caller's record
+// is then found by name, or added at the end, never written over another
+// caller's or past the end.
+TEST(WriteBack, DailyRecordGoesWhereTheCallersRecordIsNow) {
+    using formats::encode_daily;
+    const struct {
+        const char* what;
+        std::string day;        // BERY2.DAT at the write-back
+        std::string after;
+        std::uint32_t index;
+    } cases[] = {
+        {"still where it was", encode_daily({"Wren", 30}) + encode_daily({"Gandor", 75}),
+         encode_daily({"Wren", 30}) + encode_daily({"Gandor", 70}), 1},
+        {"another caller there", encode_daily({"Wren", 30}) + encode_daily({"Mira", 75}),
+         encode_daily({"Wren", 30}) + encode_daily({"Mira", 75}) + encode_daily({"Gandor", 70}), 2},
+        {"the day shorter now", encode_daily({"Wren", 30}),
+         encode_daily({"Wren", 30}) + encode_daily({"Gandor", 70}), 1},
+        {"the day empty now", "", encode_daily({"Gandor", 70}), 0},
+        {"found elsewhere", encode_daily({"Gandor", 75}) + encode_daily({"Wren", 30}),
+         encode_daily({"Gandor", 70}) + encode_daily({"Wren", 30}), 0},
+        {"name compared with case", encode_daily({"Wren", 30}) + encode_daily({"GANDOR", 75}),
+         encode_daily({"Wren", 30}) + encode_daily({"GANDOR", 75}) + encode_daily({"Gandor", 70}),
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReadSession r;
+        read_door_files(r.con, r.ses, testing::CONFIG_PATH);
+        r.read_records();
+        r.pc.files.put("PROG/BERY2.DAT", c.day);
+
+        session_write_back(r.con, r.ses);
+
+        EXPECT_EQ(c.after, r.pc.files.contents("PROG/BERY2.DAT"));
+        EXPECT_EQ(c.index, r.ses.daily_index);
+        EXPECT_FALSE(r.pc.files.exists("PROG/BERY2.DAX"));
+    }
 }
 
 TEST(WriteBack, DropFileKeepsItsElevenOrFourteenLines) {
