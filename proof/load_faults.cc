@@ -25,6 +25,69 @@ void run_all(std::vector<Session>& sessions) {
     while (pump(live, 50, SESSION_DEADLINE_S)) {}
 }
 
+// Pumps the sessions until done() holds or all have ended.
+template <typename Done>
+void run_until(std::vector<Session*> sessions, Done done) {
+    while (!done() && pump(sessions, 50, SESSION_DEADLINE_S)) {}
+}
+
+// The game day turning while a call is in progress: a caller found its
+// record (the third of the day) and is at the forest menu when another
+// node starts the next day, which holds only that node's caller. Both
+// calls then play through and end, the first one last. Both callers' records
+// must be in the new day, each once, with its count, and nothing else.
+void day_turns_mid_call(const Options& o, Report& r) {
+    ScratchDir dir("glombery-proof-day-turn", o.keep);
+    Installation inst = make_installation(dir.path, o.glombery, 4);
+    // Two callers before: the day begun with their records.
+    std::vector<Session> earlier;
+    for (int i = 0; i < 2; ++i) {
+        Plan p;
+        p.searches = 0;
+        p.seed = o.seed + 100 + static_cast<std::uint32_t>(i);
+        earlier.push_back(start_session(inst, i + 1, 2 + i, p));
+    }
+    std::vector<Session*> all_earlier;
+    for (Session& s : earlier) all_earlier.push_back(&s);
+    while (pump(all_earlier, 50, SESSION_DEADLINE_S)) {}
+
+    Plan pa;
+    pa.searches = 4;
+    pa.seed = o.seed + 200;
+    Session a = start_session(inst, 1, 0, pa);
+    run_until({&a}, [&] { return a.searches_done > 0; });
+    // The day began before today: the next node to start begins a new one.
+    std::string past(6, '\0');
+    put_int(past, 0, 2000, 2);
+    put_int(past, 2, 1, 2);
+    put_int(past, 4, 1, 2);
+    write_file(inst.door_dir / "GB2TIME.DAT", past);
+    Plan pb;
+    pb.searches = 4;
+    pb.seed = o.seed + 300;
+    Session b = start_session(inst, 2, 1, pb);
+    run_until({&b}, [&] { return b.searches_done > 0; });
+    run_until({&b}, [] { return false; });
+    run_until({&a}, [] { return false; });
+
+    for (const Session* s : {&a, &b})
+        if (!exited_zero(*s))
+            r.fail("day turn, node " + std::to_string(s->node) + ": status " +
+                   std::to_string(s->status));
+    std::map<int, DayExpectation> days;
+    for (const Session* s : {&a, &b}) {
+        const int left = SEARCHES_PER_DAY - s->searches_done;
+        days[s->record] = {left, left, true};
+    }
+    Report turn;
+    check_files(inst, days, false, turn);
+    for (const std::string& f : turn.failures) r.fail("day turn: " + f);
+    const long records = turn.figures["day records"];
+    if (records != 2)
+        r.fail("day turn: BERY2.DAT holds " + std::to_string(records) +
+               " records, the new day's two callers expected");
+}
+
 }  // namespace
 
 int proof_load(const Options& o) {
@@ -57,6 +120,7 @@ int proof_load(const Options& o) {
         days[s.record] = {left, left, true};
     }
     check_files(inst, days, false, r);
+    day_turns_mid_call(o, r);
     r.figures["callers at once"] = callers;
     r.figures["searches made"] = searched;
     r.figures["doors exited 0"] = zero;
