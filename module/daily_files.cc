@@ -9,15 +9,13 @@
 
 #include "formats/file_names.h"
 #include "platform/dos_file.h"
-#include "platform/multitasker.h"
+#include "session/daily_search.h"
 #include "session/lock_file.h"
 
 namespace module {
 namespace {
 
 using formats::TIME_FILE;
-// The search gives the processor away once every this many records.
-constexpr std::uint32_t RELEASE_EVERY = 25;
 
 std::string time_path(const Door& d) { return d.ses.program_dir + TIME_FILE; }
 
@@ -25,12 +23,6 @@ TimeRecord today_record(Door& d) {
     platform::DosDate t = d.os.clock.today();
     return {t.year, t.month, t.day};
 }
-
-// The most records a day file can address: their offsets must stay within
-// the signed 32-bit file positions of the run-time.
-constexpr std::uint32_t DAILY_RECORDS_MAX = 0x7FFFFFFFu / DAILY_RECORD_SIZE;
-// What the run-time answers an index past that.
-constexpr std::uint16_t RANGE_CHECK_ERROR = 201;
 
 // Creates (or replaces) a file that holds exactly the given bytes, all or
 // nothing.
@@ -55,23 +47,6 @@ DailyRecord fresh_record(const Door& d) {
     r.daily_name = d.ses.player.ident_name.substr(0, 50);
     r.searches_left = static_cast<std::int8_t>(d.game.searches_per_day);
     return r;
-}
-
-// Looks for the caller's name in BERY2.DAT; the first record that holds it
-// wins. Every record is looked at, however many callers the day has had.
-bool search_daily_file(Door& d, std::uint32_t count, std::uint32_t& found, DailyRecord& record) {
-    bool matched = false;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (i > 0 && i % RELEASE_EVERY == 0) platform::release_time_slice(d.os);
-        DailyRecord r = decode_daily(
-            platform::read_record(d.os.files, d.ses.daily_path, DAILY_RECORD_SIZE, i));
-        if (!matched && r.daily_name == d.ses.player.ident_name) {
-            matched = true;
-            found = i;
-            record = r;
-        }
-    }
-    return matched;
 }
 
 }  // namespace
@@ -127,13 +102,12 @@ void find_daily_record(Door& d) {
         const std::uint32_t count =
             platform::record_count(d.os.files, s.daily_path, DAILY_RECORD_SIZE);
         std::uint32_t found = 0;
-        if (search_daily_file(d, count, found, s.daily)) {
+        if (session::find_daily_by_name(d.os, s.daily_path, count, s.player.ident_name, found,
+                                        s.daily)) {
             s.daily_index = found;
         } else {
-            // A new caller goes at the end, never over another's record.
-            if (count >= DAILY_RECORDS_MAX) platform::run_error(RANGE_CHECK_ERROR);
+            s.daily_index = session::daily_append_index(count);
             s.daily = fresh_record(d);
-            s.daily_index = count;
         }
         platform::write_record(d.os.files, s.daily_path, DAILY_RECORD_SIZE, s.daily_index,
                                encode_daily(s.daily));

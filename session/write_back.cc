@@ -3,8 +3,7 @@
 
 #include "console/console.h"
 #include "platform/dos_file.h"
-#include "platform/multitasker.h"
-#include "platform/runtime.h"
+#include "session/daily_search.h"
 #include "session/lock_file.h"
 
 namespace session {
@@ -18,13 +17,6 @@ void write_locked_record(platform::Files& files, platform::Clock& clock, const s
     platform::write_record(files, path, size, index, bytes);
     lock.release();
 }
-
-// The most records a day file can address, and what the run-time answers
-// an index past that (as at the start).
-constexpr std::uint32_t DAILY_RECORDS_MAX = 0x7FFFFFFFu / formats::DAILY_RECORD_SIZE;
-constexpr std::uint16_t DAILY_RANGE_CHECK_ERROR = 201;
-// The search gives the processor away once every this many records.
-constexpr std::uint32_t DAILY_RELEASE_EVERY = 25;
 
 bool daily_name_at(platform::Files& files, const std::string& path, std::uint32_t index,
                    const std::string& name) {
@@ -43,12 +35,10 @@ std::uint32_t caller_daily_index(platform::Services& os, const Session& s) {
     const std::uint32_t count = platform::record_count(os.files, path, formats::DAILY_RECORD_SIZE);
     if (s.daily_index < count && daily_name_at(os.files, path, s.daily_index, name))
         return s.daily_index;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        if (i > 0 && i % DAILY_RELEASE_EVERY == 0) platform::release_time_slice(os);
-        if (daily_name_at(os.files, path, i, name)) return i;
-    }
-    if (count >= DAILY_RECORDS_MAX) platform::run_error(DAILY_RANGE_CHECK_ERROR);
-    return count;
+    std::uint32_t found = 0;
+    formats::DailyRecord stored;
+    if (find_daily_by_name(os, path, count, name, found, stored)) return found;
+    return daily_append_index(count);
 }
 
 void write_daily_record(platform::Services& os, Session& s) {
