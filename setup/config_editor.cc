@@ -101,7 +101,11 @@ bool read_setup_config(SetupState& st) {
 }
 
 void write_setup_config(SetupState& st) {
+    // Under the file's lock, as the door reads it: a door starting while
+    // the sysop saves reads the old lines or the new ones, never a mix.
+    session::FileLock lock(st.os.files, st.os.clock, CONFIG_FILE);
     platform::rewrite_text(st.os.files, CONFIG_FILE, formats::module_config_lines(st.config));
+    lock.release();
 }
 
 void config_editor(SetupState& st) {

@@ -185,6 +185,26 @@ TEST(ConfigEditor, AsksNamesWithTheirPrompts) {
     }
 }
 
+// A door on another node is reading GLOMBERY.CFG (its lock is there): the
+// save waits for it, then writes under the lock and gives it back.
+TEST(ConfigEditor, TheSaveWaitsForADoorReadingTheFile) {
+    SetupFixture f;
+    f.put("GLOMBERY.CFG", crlf({"C:\\Internet\\Velm\\", "Old Name", "Old", "Oak", ""}));
+    f.put("GLOMBERY.CFX", "");
+    bool read_done = false;
+    f.pc.later([&] {
+        // The door still reads the old lines, then lets go.
+        EXPECT_EQ(crlf({"C:\\Internet\\Velm\\", "Old Name", "Old", "Oak", ""}), f.file("GLOMBERY.CFG"));
+        f.pc.files.remove("GLOMBERY.CFX");
+        read_done = true;
+    });
+    f.type("2The Hollow\rS");
+    config_editor(f.st);
+    EXPECT_TRUE(read_done);
+    EXPECT_EQ(crlf({"C:\\Internet\\Velm\\", "The Hollow", "Old", "Oak", ""}), f.file("GLOMBERY.CFG"));
+    EXPECT_FALSE(f.pc.files.exists("GLOMBERY.CFX"));
+}
+
 TEST(ConfigEditor, AFailedWriteEndsTheProgramWithTheErrorNumber) {
     SetupFixture f;
     f.pc.files.failing_writes.insert("GLOMBERY.CFG");
