@@ -116,45 +116,25 @@ TEST(DoorCommand, StandardInputAndOutputTranslatedToUtf8) {
 
 // A code page 437 caller on standard input and output gets the door
 // itself on the line. When the line hangs up, the terminal's SIGHUP
-// reaches velmhost and the door alike; velmhost still settles and logs
-// the call once the door has ended.
-TEST(DoorCommand, AHangUpOfTheDoorsOwnLineIsLogged) {
-    DoorRig rig;
-    rig.write_drop(1, 0, 1);
-    int pair[2];
-    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair));
-    const int pid = rig.start(pair[1], pair[1]);
-    Reaper reaper{pid};
-    ::close(pair[1]);
-    std::string got;
-    ASSERT_TRUE(read_until(pair[0], got, "HOW LONG CAN YOU HOLD IT")) << got;
-    EXPECT_NE(std::string::npos, got.find('\xDB'));                 // the door's own bytes
-    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
-    std::istringstream children(read_file(task + "/children"));
-    int door = 0;
-    ASSERT_TRUE(children >> door);
-    ::kill(pid, SIGHUP);
-    ::kill(door, SIGHUP);
-    EXPECT_EQ(0, exit_status(pid));
-    ::close(pair[0]);
-    const std::string log = read_file(rig.dir + "/velmhost.log");
-    EXPECT_NE(std::string::npos, log.find("node 7 Night Owl (new): hung up, the door ended with status 0"))
-        << log;
-}
-
-// BBS software often signals the door's process alone, not its group:
-// velmhost passes the hang-up or the stop on to the door it started, waits
-// for it and logs the call, instead of waiting on a door that plays on.
-TEST(DoorCommand, AStopSentToVelmhostAloneEndsTheDoor) {
-    const struct { int signal; const char* logged; } cases[] = {
-        {SIGHUP, "node 7 Night Owl (new): hung up, the door ended with status 0"},
-        {SIGTERM, "node 7 Night Owl: ended by the host's stop, the door ended with status 0"},
+// reaches velmhost and the door alike. BBS software also often signals the
+// door's process alone, not its group: velmhost passes the hang-up or the
+// stop on to the door it started. Either way velmhost waits for the door,
+// settles and logs the call, and no door plays on.
+TEST(DoorCommand, AHangUpOrStopOfTheDoorsOwnLineEndsTheDoorAndIsLogged) {
+    const struct {
+        const char* what;
+        int signal;
+        bool door_too;
+        const char* logged;
+    } cases[] = {
+        {"a hang-up of the line", SIGHUP, true, ": hung up, the door ended with status 0"},
+        {"a hang-up sent to velmhost alone", SIGHUP, false, ": hung up, the door ended with status 0"},
+        {"a stop sent to velmhost alone", SIGTERM, false,
+         ": ended by the host's stop, the door ended with status 0"},
     };
     DoorRig rig;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.logged);
-        // The door itself on the line: a code page 437 caller on standard
-        // input and output.
+        SCOPED_TRACE(c.what);
         rig.write_drop(1, 0, 1);
         int pair[2];
         ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair));
@@ -163,16 +143,22 @@ TEST(DoorCommand, AStopSentToVelmhostAloneEndsTheDoor) {
         ::close(pair[1]);
         std::string got;
         ASSERT_TRUE(read_until(pair[0], got, "HOW LONG CAN YOU HOLD IT")) << got;
+        EXPECT_NE(std::string::npos, got.find('\xDB'));                 // the door's own bytes
         const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
         std::istringstream children(read_file(task + "/children"));
         int door = 0;
         ASSERT_TRUE(children >> door);
         ::kill(pid, c.signal);
+        if (c.door_too) ::kill(door, c.signal);
         EXPECT_EQ(0, exit_status(pid));
         EXPECT_NE(0, ::kill(door, 0)) << "the door plays on";
         ::close(pair[0]);
-        const std::string log = read_file(rig.dir + "/velmhost.log");
-        EXPECT_NE(std::string::npos, log.find(c.logged)) << log;
+        // This call's line is the log's last.
+        std::string log = read_file(rig.dir + "/velmhost.log");
+        while (!log.empty() && log.back() == '\n') log.pop_back();
+        const std::string last = log.substr(log.rfind('\n') + 1);
+        EXPECT_NE(std::string::npos, last.find("node 7 Night Owl")) << log;
+        EXPECT_NE(std::string::npos, last.find(c.logged)) << log;
     }
 }
 

@@ -71,62 +71,57 @@ TEST(LinuxDisplay, AnUnknownSizeIsTakenToFit) {
     EXPECT_TRUE(d.fits());
 }
 
-TEST(LinuxDisplay, KeysWaitWhileTheScreenCannotBeShown) {
+// A 60x20 terminal, too small for the screen, on which "ab" has been typed
+// and read by the keyboard.
+struct SmallTerminalTyped {
     Pty pty;
-    ASSERT_GE(pty.slave, 0);
-    resize(pty, 60, 20);
     testing::FakeClock clock;
-    LinuxDisplay d(pty.slave, -1);
-    LinuxKeyboard kb(pty.slave, clock);
-    kb.shown_on = &d;
-    ASSERT_TRUE(d.start());
-    kb.start();
-    ASSERT_EQ(2, ::write(pty.master, "ab", 2));
-    struct pollfd p{pty.slave, POLLIN, 0};
-    ASSERT_EQ(1, ::poll(&p, 1, 5000));
-    kb.pump(p.revents);
-    EXPECT_FALSE(kb.key_pressed());      // read from the terminal, but held
+    LinuxDisplay d{pty.slave, -1};
+    LinuxKeyboard kb{pty.slave, clock};
 
-    resize(pty, 80, 25);
-    d.invalidate();
-    ASSERT_TRUE(kb.key_pressed());
-    EXPECT_EQ('a', kb.read_key());
-    EXPECT_EQ('b', kb.read_key());
-    kb.stop();
-    d.stop();
+    void type_ab() {
+        ASSERT_GE(pty.slave, 0);
+        resize(pty, 60, 20);
+        kb.shown_on = &d;
+        ASSERT_TRUE(d.start());
+        kb.start();
+        ASSERT_EQ(2, ::write(pty.master, "ab", 2));
+        struct pollfd p{pty.slave, POLLIN, 0};
+        ASSERT_EQ(1, ::poll(&p, 1, 5000));
+        kb.pump(p.revents);
+    }
+};
+
+TEST(LinuxDisplay, KeysWaitWhileTheScreenCannotBeShown) {
+    SmallTerminalTyped t;
+    ASSERT_NO_FATAL_FAILURE(t.type_ab());
+    EXPECT_FALSE(t.kb.key_pressed());      // read from the terminal, but held
+
+    resize(t.pty, 80, 25);
+    t.d.invalidate();
+    ASSERT_TRUE(t.kb.key_pressed());
+    EXPECT_EQ('a', t.kb.read_key());
+    EXPECT_EQ('b', t.kb.read_key());
 }
 
 // A sysop console attached from elsewhere has a screen that fits: its keys
 // (F7 here) are served while the terminal's own keys wait, and they come
 // behind the terminal's keys once the screen is shown again.
 TEST(LinuxDisplay, KeysFromASysopConsoleDoNotWaitForTheTerminal) {
-    Pty pty;
-    ASSERT_GE(pty.slave, 0);
-    resize(pty, 60, 20);
-    testing::FakeClock clock;
-    LinuxDisplay d(pty.slave, -1);
-    LinuxKeyboard kb(pty.slave, clock);
-    kb.shown_on = &d;
-    ASSERT_TRUE(d.start());
-    kb.start();
-    ASSERT_EQ(2, ::write(pty.master, "ab", 2));
-    struct pollfd p{pty.slave, POLLIN, 0};
-    ASSERT_EQ(1, ::poll(&p, 1, 5000));
-    kb.pump(p.revents);
-    kb.feed(std::string("\0\x41", 2));
-    ASSERT_TRUE(kb.key_pressed());
-    EXPECT_EQ(0, kb.read_key());
-    EXPECT_EQ(0x41, kb.read_key());
-    EXPECT_FALSE(kb.key_pressed());      // the terminal's keys still wait
+    SmallTerminalTyped t;
+    ASSERT_NO_FATAL_FAILURE(t.type_ab());
+    t.kb.feed(std::string("\0\x41", 2));
+    ASSERT_TRUE(t.kb.key_pressed());
+    EXPECT_EQ(0, t.kb.read_key());
+    EXPECT_EQ(0x41, t.kb.read_key());
+    EXPECT_FALSE(t.kb.key_pressed());      // the terminal's keys still wait
 
-    kb.feed("c");
-    resize(pty, 80, 25);
-    d.invalidate();
+    t.kb.feed("c");
+    resize(t.pty, 80, 25);
+    t.d.invalidate();
     std::string read;
-    while (kb.key_pressed()) read.push_back(static_cast<char>(kb.read_key()));
+    while (t.kb.key_pressed()) read.push_back(static_cast<char>(t.kb.read_key()));
     EXPECT_EQ("abc", read);
-    kb.stop();
-    d.stop();
 }
 
 TEST(LinuxDisplay, KeepsTheLastScreenOnTheTerminalItGivesBack) {
