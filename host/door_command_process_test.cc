@@ -55,7 +55,27 @@ struct DoorRig {
         args.push_back(drop);
         return platform::spawn_program(velmhost, args, scratch.path().string(), in_fd, out_fd);
     }
+    // Starts velmhost door with the caller's line on standard input and
+    // output, as a BBS hands over a serial caller; `caller` is the far end.
+    // -1 when the line cannot be made.
+    int start_on_line(int& caller, std::vector<std::string> extra = {}) {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return -1;
+        const int pid = start(pair[1], pair[1], std::move(extra));
+        ::close(pair[1]);
+        caller = pair[0];
+        return pid;
+    }
 };
+
+// The programs velmhost `pid` has started (its door).
+std::vector<int> children_of(int pid) {
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
+    std::istringstream children(read_file(task + "/children"));
+    std::vector<int> out;
+    for (int child; children >> child;) out.push_back(child);
+    return out;
+}
 
 // Ends a velmhost that is still running when a test gives up, with the
 // door it started, so nothing is left behind.
@@ -63,9 +83,7 @@ struct Reaper {
     int pid;
     ~Reaper() {
         if (pid <= 0 || platform::child_status(pid) >= 0) return;
-        const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
-        std::istringstream children(read_file(task + "/children"));
-        for (int child; children >> child;) ::kill(child, SIGKILL);
+        for (int child : children_of(pid)) ::kill(child, SIGKILL);
         ::kill(pid, SIGKILL);
         platform::wait_program(pid);
     }
@@ -92,16 +110,15 @@ bool read_until(int fd, std::string& got, const std::string& text) {
 TEST(DoorCommand, StandardInputAndOutputTranslatedToUtf8) {
     DoorRig rig;
     rig.write_drop(1, 0, 1);
-    int pair[2];
-    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair));
-    const int pid = rig.start(pair[1], pair[1], {"--utf8"});
+    int caller = -1;
+    const int pid = rig.start_on_line(caller, {"--utf8"});
+    ASSERT_GT(pid, 0);
     Reaper reaper{pid};
-    ::close(pair[1]);
     std::string got;
-    ASSERT_TRUE(read_until(pair[0], got, "HOW LONG CAN YOU HOLD IT")) << got;
+    ASSERT_TRUE(read_until(caller, got, "HOW LONG CAN YOU HOLD IT")) << got;
     EXPECT_NE(std::string::npos, got.find("\u2588"));              // translated
     EXPECT_EQ(std::string::npos, got.find('\xDB'));
-    ::close(pair[0]);                                               // the caller hangs up
+    ::close(caller);                                                // the caller hangs up
     EXPECT_EQ(0, exit_status(pid));
 
     platform::LinuxFiles files;
@@ -136,23 +153,21 @@ TEST(DoorCommand, AHangUpOrStopOfTheDoorsOwnLineEndsTheDoorAndIsLogged) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         rig.write_drop(1, 0, 1);
-        int pair[2];
-        ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair));
-        const int pid = rig.start(pair[1], pair[1]);
+        int caller = -1;
+        const int pid = rig.start_on_line(caller);
+        ASSERT_GT(pid, 0);
         Reaper reaper{pid};
-        ::close(pair[1]);
         std::string got;
-        ASSERT_TRUE(read_until(pair[0], got, "HOW LONG CAN YOU HOLD IT")) << got;
+        ASSERT_TRUE(read_until(caller, got, "HOW LONG CAN YOU HOLD IT")) << got;
         EXPECT_NE(std::string::npos, got.find('\xDB'));                 // the door's own bytes
-        const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid);
-        std::istringstream children(read_file(task + "/children"));
-        int door = 0;
-        ASSERT_TRUE(children >> door);
+        const std::vector<int> doors = children_of(pid);
+        ASSERT_EQ(1u, doors.size());
+        const int door = doors[0];
         ::kill(pid, c.signal);
         if (c.door_too) ::kill(door, c.signal);
         EXPECT_EQ(0, exit_status(pid));
         EXPECT_NE(0, ::kill(door, 0)) << "the door plays on";
-        ::close(pair[0]);
+        ::close(caller);
         // This call's line is the log's last.
         std::string log = read_file(rig.dir + "/velmhost.log");
         while (!log.empty() && log.back() == '\n') log.pop_back();
@@ -169,13 +184,12 @@ TEST(DoorCommand, AHangUpOrStopOfTheDoorsOwnLineEndsTheDoorAndIsLogged) {
 TEST(DoorCommand, ACharacterInPlayOnAnotherNodeIsRefused) {
     DoorRig rig;
     rig.write_drop(1, 0, 1, "Bram", 7);
-    int pair[2];
-    ASSERT_EQ(0, ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair));
-    const int pid = rig.start(pair[1], pair[1]);
+    int caller = -1;
+    const int pid = rig.start_on_line(caller);
+    ASSERT_GT(pid, 0);
     Reaper reaper{pid};
-    ::close(pair[1]);
     std::string got;
-    ASSERT_TRUE(read_until(pair[0], got, "HOW LONG CAN YOU HOLD IT")) << got;
+    ASSERT_TRUE(read_until(caller, got, "HOW LONG CAN YOU HOLD IT")) << got;
 
     rig.write_drop(1, 0, 1, "bram", 8);
     const std::string out = platform::testing::run_output(
@@ -189,7 +203,7 @@ TEST(DoorCommand, ACharacterInPlayOnAnotherNodeIsRefused) {
     EXPECT_NE(std::string::npos, out.find("exit 1")) << out;
     EXPECT_FALSE(std::filesystem::exists(rig.inst.host_dir + "INFO.8"));
 
-    ::close(pair[0]);                                               // the first hangs up
+    ::close(caller);                                                // the first hangs up
     EXPECT_EQ(0, exit_status(pid));
     int fd = -1;
     std::string error;
