@@ -80,12 +80,31 @@ std::int64_t TextReader::read_integer() {
     return negative ? -value : value;
 }
 
+// A DOS text file may carry an end-of-file mark; nothing after it counts.
+static void cut_at_end_mark(std::string& text) {
+    const std::size_t mark = text.find(CTRL_Z);
+    if (mark != std::string::npos) text.resize(mark);
+}
+
 TextReader open_text(Files& files, const std::string& path) {
     TextReader r;
     check(files, files.read_all(path, r.data), path, std::source_location::current());
-    // A DOS text file may carry an end-of-file mark; nothing after it counts.
-    std::size_t mark = r.data.find(CTRL_Z);
-    if (mark != std::string::npos) r.data.resize(mark);
+    cut_at_end_mark(r.data);
+    return r;
+}
+
+TextReader open_text_head(Files& files, const std::string& path, std::size_t limit) {
+    std::uint64_t size = 0;
+    check(files, files.size(path, size), path, std::source_location::current());
+    TextReader r;
+    if (size <= limit) {
+        check(files, files.read_all(path, r.data), path, std::source_location::current());
+    } else {
+        check(files, files.read_at(path, 0, limit, r.data), path, std::source_location::current());
+        const std::size_t last_end = r.data.find_last_of("\r\n");
+        if (last_end != std::string::npos) r.data.resize(last_end + 1);
+    }
+    cut_at_end_mark(r.data);
     return r;
 }
 

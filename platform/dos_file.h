@@ -37,6 +37,10 @@ struct TextReader {
 
 // Opens a text file for reading (run-time error 2 when it is missing).
 TextReader open_text(Files& files, const std::string& path);
+// Opens a text file as open_text does, reading at most `limit` bytes of it:
+// a longer file is read only back to its last line end within them, so
+// that a line cut by the limit is never misread.
+TextReader open_text_head(Files& files, const std::string& path, std::size_t limit);
 
 // Writes the lines, each ended by CR LF, replacing the file: all or
 // nothing, an existing file keeping its owner and mode (Files::write_all).

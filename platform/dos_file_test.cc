@@ -183,5 +183,29 @@ TEST(DosFile, FailuresAreRunTimeErrors) {
     }
 }
 
+TEST(OpenTextHead, CutsAtTheLastLineEndBeforeTheLimit) {
+    const struct { const char* name; std::string text; std::size_t limit; std::string read; } cases[] = {
+        {"shorter than the limit", "A\r\nB", 8, "A\r\nB"},
+        {"cut inside a line", "A\r\nBBBBBBBB\r\n", 6, "A\r\n"},
+        {"cut between CR and LF", "AAA\r\nB\r\n", 4, "AAA\r"},
+        {"no line end within the limit", "AAAAAAAAAA", 4, "AAAA"},
+        {"end-of-file mark", "A\r\n\x1A" "B\r\n", 64, "A\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeFiles files;
+        files.put("F", c.text);
+        EXPECT_EQ(c.read, open_text_head(files, "F", c.limit).data);
+    }
+    testing::FakeFiles files;
+    files.put("F", "x");
+    files.unreadable.insert("F");
+    Runtime rt;
+    const ProgramEnd end = run_program(rt, [&] { open_text_head(files, "F", 64); });
+    EXPECT_TRUE(end.runtime_error);
+    EXPECT_EQ(DOS_ACCESS_DENIED, end.code);
+    EXPECT_EQ("F: DOS error 5", end.detail);
+}
+
 }  // namespace
 }  // namespace platform

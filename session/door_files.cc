@@ -21,13 +21,13 @@ std::string missing(const std::string& path) {
 void read_config(console::Console& c, Session& s, const std::string& path) {
     platform::Files& files = c.os.files;
     FileLock lock(files, c.os.clock, path);
-    platform::TextReader r = open_text_head(files, path);
+    platform::TextReader r = platform::open_text_head(files, path, START_TEXT_LIMIT);
     lock.release();
     s.config = formats::read_module_config(r);
 }
 
 void read_drop_file(console::Console& c, Session& s, const std::string& path) {
-    platform::TextReader r = open_text_head(c.os.files, path);
+    platform::TextReader r = platform::open_text_head(c.os.files, path, START_TEXT_LIMIT);
     formats::read_drop_file(r, s.drop, c.door, path);
     // The file itself is as the host left it; the start goes on as a local
     // session, and standard error says where the speed went.
@@ -85,7 +85,7 @@ void apply_node_line(console::Console& c, Session& s, std::string_view line,
 }
 
 void read_node_file(console::Console& c, Session& s, const std::string& path) {
-    platform::TextReader r = open_text_head(c.os.files, path);
+    platform::TextReader r = platform::open_text_head(c.os.files, path, START_TEXT_LIMIT);
     while (!r.eof()) {
         const std::string line = r.read_line(TEXT_MAX);
         if (node_file_word_count(line) > 0) apply_node_line(c, s, line, path);
@@ -93,29 +93,6 @@ void read_node_file(console::Console& c, Session& s, const std::string& path) {
 }
 
 }  // namespace
-
-platform::TextReader open_text_head(platform::Files& files, const std::string& path,
-                                    std::size_t limit) {
-    const auto fail = [&](int err) {
-        std::string why = files.reason();
-        if (why.empty()) why = "DOS error " + std::to_string(err);
-        platform::file_error(static_cast<std::uint16_t>(err), path + ": " + why);
-    };
-    std::uint64_t size = 0;
-    if (int err = files.size(path, size)) fail(err);
-    platform::TextReader r;
-    if (size <= limit) {
-        if (int err = files.read_all(path, r.data)) fail(err);
-    } else {
-        if (int err = files.read_at(path, 0, limit, r.data)) fail(err);
-        const std::size_t last_end = r.data.find_last_of("\r\n");
-        if (last_end != std::string::npos) r.data.resize(last_end + 1);
-    }
-    // A DOS text file may carry an end-of-file mark; nothing after it counts.
-    const std::size_t mark = r.data.find('\x1A');
-    if (mark != std::string::npos) r.data.resize(mark);
-    return r;
-}
 
 std::uint8_t node_number_from_arg(std::string_view arg) {
     std::uint32_t value = 0;

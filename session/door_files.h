@@ -45,11 +45,8 @@ void read_door_files(console::Console& c, Session& s, const std::string& config_
 // read only this far, back to its last line end in that stretch, so that
 // a stray giant (a log written in the wrong place) costs no more memory
 // than this.
+// (platform::open_text_head with this limit).
 constexpr std::size_t START_TEXT_LIMIT = 1 << 20;
-// Opens a text file as platform::open_text does, reading at most `limit`
-// bytes of it (see above); a failure is a run-time error naming the file.
-platform::TextReader open_text_head(platform::Files& files, const std::string& path,
-                                    std::size_t limit = START_TEXT_LIMIT);
 
 // A node-file line's words: 0 for an empty line or a comment (";" as its
 // first or second character), else how many of words 1 to 3 it holds.

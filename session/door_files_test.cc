@@ -229,30 +229,6 @@ TEST(DoorFiles, AGiantFileIsReadOnlyToItsLimit) {
     EXPECT_LE(r.pc.files.bytes_read, 2 * START_TEXT_LIMIT + 1000);
 }
 
-TEST(DoorFiles, OpenTextHeadCutsAtTheLastLineEndBeforeTheLimit) {
-    const struct { const char* name; std::string text; std::size_t limit; std::string read; } cases[] = {
-        {"shorter than the limit", "A\r\nB", 8, "A\r\nB"},
-        {"cut inside a line", "A\r\nBBBBBBBB\r\n", 6, "A\r\n"},
-        {"cut between CR and LF", "AAA\r\nB\r\n", 4, "AAA\r"},
-        {"no line end within the limit", "AAAAAAAAAA", 4, "AAAA"},
-        {"end-of-file mark", "A\r\n\x1A" "B\r\n", 64, "A\r\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        platform::testing::FakeFiles files;
-        files.put("F", c.text);
-        EXPECT_EQ(c.read, open_text_head(files, "F", c.limit).data);
-    }
-    platform::testing::FakeFiles files;
-    files.put("F", "x");
-    files.unreadable.insert("F");
-    platform::Runtime rt;
-    const platform::ProgramEnd end = platform::run_program(rt, [&] { open_text_head(files, "F"); });
-    EXPECT_TRUE(end.runtime_error);
-    EXPECT_EQ(platform::DOS_ACCESS_DENIED, end.code);
-    EXPECT_EQ("F: DOS error 5", end.detail);
-}
-
 TEST(NodeNumber, ReadAsFarAsItGoes) {
     const struct { const char* arg; int node; } cases[] = {
         {"3", 3}, {"3x", 3}, {"x", 0}, {"", 0}, {"300", 44}, {"255", 255}, {"007", 7},
