@@ -95,7 +95,8 @@ std::string path_for_screen(const std::string& path) {
 
 bool read_setup_config(SetupState& st) {
     if (!session::file_exists(st.os.files, CONFIG_FILE)) return false;
-    platform::TextReader r = platform::open_text_head(st.os.files, CONFIG_FILE, session::START_TEXT_LIMIT);
+    platform::TextReader r =
+        platform::open_text_head(st.os.files, CONFIG_FILE, session::START_TEXT_LIMIT);
     st.config = formats::read_module_config(r);
     return true;
 }

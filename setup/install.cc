@@ -251,7 +251,8 @@ void remove_node_files(SetupState& st) {
     for (int n = 0; n <= LAST_NODE_FILE; ++n) {
         const std::string path = st.config.host_dir + "GLOM." + std::to_string(n);
         if (!session::file_exists(st.os.files, path)) continue;
-        std::string first_line = platform::open_text_head(st.os.files, path, session::START_TEXT_LIMIT).read_line(255);
+        std::string first_line =
+            platform::open_text_head(st.os.files, path, session::START_TEXT_LIMIT).read_line(255);
         if (first_line.find(MODULE_TITLE) != std::string::npos)
             platform::erase_file(st.os.files, path);
     }
