@@ -68,7 +68,7 @@ CallEnd relay_call(const Installation& inst, const Door32Info& d, Charset charse
     RelayLimits lim;
     Relay r;
     r.owns_caller = false;
-    r.telnet = d.comm_type == 2;
+    r.transport = d.comm_type == 2 ? make_telnet_transport(false) : make_plain_transport("stdio");
     r.caller_in = d.comm_type == 2 ? d.handle : 0;
     r.caller_out = d.comm_type == 2 ? d.handle : 1;
     r.translator.charset = charset;

@@ -20,7 +20,7 @@ using platform::CR;
 using platform::DEL;
 using platform::ESC;
 using platform::LF;
-constexpr std::size_t LINE_MAX = 64;
+constexpr std::size_t TYPED_LINE_MAX = 64;
 
 bool secret(Step s) {
     return s == Step::PASSWORD || s == Step::CHOOSE_PASSWORD || s == Step::PASSWORD_AGAIN;
@@ -278,7 +278,7 @@ std::string login_input(Login& l, LoginWorld& w, std::string_view bytes) {
                 erase_last(l);
                 out += "\b \b";
             }
-        } else if (static_cast<unsigned char>(ch) >= 0x20 && l.line.size() < LINE_MAX) {
+        } else if (static_cast<unsigned char>(ch) >= 0x20 && l.line.size() < TYPED_LINE_MAX) {
             l.line += ch;
             if (!secret(l.step)) out += ch;
             else if (!utf8_tail(l, ch)) out += '*';

@@ -10,12 +10,14 @@ constexpr std::int64_t EXIT_POLL_MS = 50;   // looking for the door's exit statu
 constexpr std::size_t READ_CHUNK = 16384;
 
 void to_wire(Relay& r, std::string_view door_bytes) {
-    const std::string shown = r.translator.feed(door_bytes);
-    r.to_caller += r.telnet ? telnet_escape(shown) : shown;
+    r.transport->output(r.translator.feed(door_bytes), r.to_caller);
 }
 
 void close_caller(Relay& r) {
-    if (r.owns_caller) {
+    if (r.owns_caller && r.caller_in >= 0) {
+        // Its last words go as far as the line takes them at once.
+        const std::string last = r.transport->farewell();
+        if (!last.empty() && r.to_caller.empty()) platform::io_write(r.caller_out, last);
         platform::close_fd(r.caller_in);
         if (r.caller_out != r.caller_in) platform::close_fd(r.caller_out);
     }
@@ -32,11 +34,8 @@ void read_caller(Relay& r, std::int64_t now_ms) {
         relay_hang_up(r, CallEnd::CALLER_HUNG_UP, now_ms);
         return;
     }
-    const std::string plain = r.telnet ? r.filter.input(raw) : raw;
-    if (r.telnet && !r.filter.reply.empty()) {
-        r.to_caller += r.filter.reply;
-        r.filter.reply.clear();
-    }
+    const std::string plain = r.transport->input(raw, r.to_caller);
+    if (r.transport->peer_done()) r.close_when_sent = true;
     if (r.door_fd >= 0) {
         r.to_door += r.translator.keys(plain);
     } else if (!r.door_started()) {
@@ -60,7 +59,8 @@ void write_caller(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
     const bool took_none = n == 0 && !r.to_caller.empty();
     if ((took_none || r.to_caller.size() >= lim.buffer_bytes) && r.stalled_since_ms < 0)
         r.stalled_since_ms = now_ms;
-    if (r.to_caller.empty() && r.close_when_sent) close_caller(r);
+    if (r.to_caller.empty() && r.close_when_sent)
+        relay_hang_up(r, r.end == CallEnd::NONE ? CallEnd::CALLER_HUNG_UP : r.end, now_ms);
 }
 
 void door_closed(Relay& r) {
@@ -123,7 +123,7 @@ void relay_say(Relay& r, std::string_view text) {
     if (!r.caller_open()) return;
     r.to_caller += r.translator.close_sequence();
     if (r.door_spoke) r.to_caller += "\x1b[0m";
-    r.to_caller += r.telnet ? telnet_escape(text) : std::string(text);
+    r.transport->output(text, r.to_caller);
 }
 
 void relay_want(const Relay& r, const RelayLimits& lim, platform::PollItem items[3]) {

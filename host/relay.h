@@ -1,5 +1,5 @@
 // One call on the relay between a caller and the door: the caller's
-// connection (a telnet socket, or standard input and output under a BBS),
+// connection (whatever its transport, transport.h),
 // the door's end of its socket pair, and what waits to go each way.
 //
 // Nothing here blocks: the owner polls the descriptors relay_want names and
@@ -12,11 +12,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
-#include "host/telnet.h"
 #include "host/translate.h"
+#include "host/transport.h"
 #include "platform/linux_io.h"
 
 namespace host {
@@ -40,8 +41,7 @@ struct Relay {
     int caller_in = -1;
     int caller_out = -1;
     bool owns_caller = true;                // close the descriptors at the end
-    bool telnet = false;                    // the caller speaks telnet
-    TelnetFilter filter;
+    std::unique_ptr<Transport> transport = make_plain_transport("stdio");
     Translator translator;
     std::string to_caller;                  // ready for the wire
     std::string from_caller;                // the caller's plain bytes, no door yet
@@ -73,7 +73,8 @@ struct Relay {
 
 // The door has been started on fd (its end of the socket pair).
 void relay_attach_door(Relay& r, int pid, int fd);
-// The host's own text for the caller (login, farewell), telnet-escaped.
+// The host's own text for the caller (login, farewell), made ready for
+// the caller's transport.
 // After the door has spoken, a control sequence it left open is cancelled
 // and its colours are reset first, so the host's words, and the caller's
 // terminal after the call, are not left in the door's last colour.

@@ -126,9 +126,9 @@ void take_call(Server& s, int fd) {
     c.connected_ms = s.clock.monotonic_ms();
     c.connected_at = wall_time(s.clock);
     c.relay.caller_in = c.relay.caller_out = fd;
-    c.relay.telnet = true;
+    c.relay.transport = make_telnet_transport(true);
     c.relay.keep_transcript = s.opt.keep_transcripts;
-    c.relay.to_caller += telnet_greeting();
+    c.relay.to_caller += c.relay.transport->greeting();
     LoginWorld w = world_for(s, c);
     std::string greeting;
     if (const std::uint16_t err = guarded([&] { greeting = login_start(c.login, w); }); err) {
@@ -228,12 +228,13 @@ void after_login_input(Server& s, Call& c) {
     if (!working && c.relay.from_caller.empty()) return;
     std::string result;
     if (!login_work_done(s, c, result)) return;
-    // What the telnet negotiation has told so far; the login's last
+    // What the client has told of its terminal so far; the login's last
     // question may still switch the character set.
-    c.login.terminal_type = c.relay.filter.terminal_type;
-    c.login.cols = c.relay.filter.cols;
-    c.login.rows = c.relay.filter.rows;
-    c.login.charset = charset_for_terminal(c.relay.filter.terminal_type);
+    const TerminalInfo term = c.relay.transport->terminal();
+    c.login.terminal_type = term.type;
+    c.login.cols = term.cols;
+    c.login.rows = term.rows;
+    c.login.charset = charset_for_terminal(term.type);
     const std::string typed = std::move(c.relay.from_caller);
     c.relay.from_caller.clear();
     LoginWorld w = world_for(s, c);

@@ -106,13 +106,24 @@ std::string TelnetFilter::input(std::string_view data) {
     return out;
 }
 
+void telnet_escape_into(std::string_view data, std::string& out) {
+    // Runs without a 255 go in whole.
+    while (!data.empty()) {
+        const std::size_t at = data.find(static_cast<char>(IAC));
+        if (at == std::string_view::npos) {
+            out += data;
+            return;
+        }
+        out += data.substr(0, at + 1);
+        out += static_cast<char>(IAC);
+        data.remove_prefix(at + 1);
+    }
+}
+
 std::string telnet_escape(std::string_view data) {
     std::string out;
     out.reserve(data.size());
-    for (char ch : data) {
-        out += ch;
-        if (static_cast<unsigned char>(ch) == IAC) out += ch;
-    }
+    telnet_escape_into(data, out);
     return out;
 }
 

@@ -38,5 +38,7 @@ struct TelnetFilter {
 
 // The door's bytes for the telnet client: a data 255 doubled.
 std::string telnet_escape(std::string_view bytes);
+// The same, added to `out`.
+void telnet_escape_into(std::string_view bytes, std::string& out);
 
 }  // namespace host
