@@ -18,7 +18,7 @@ TEST(Relay, TheHostsWordsAfterTheDoorsShowWhole) {
         {Charset::UTF8, "\x1b[!\r\n", "\x1b[!\r\n\x18"},     // a line end leaves it open
         {Charset::CP437, "\xDB\x1b", "\xDB\x1b\x18"},
         {Charset::UTF8, "\x1b[1;3", "\x1b[1;3\x18"},
-        {Charset::UTF8, "\x1b[0m\xDB", "\x1b[0m\u2588"},
+        {Charset::UTF8, "\x1b[0m\xDB", "\x1b[0m\x1b[37;40m\u2588"},
         {Charset::CP437, "\x1b[0m\xDB", "\x1b[0m\xDB"},
     };
     for (const auto& c : cases) {
@@ -30,7 +30,7 @@ TEST(Relay, TheHostsWordsAfterTheDoorsShowWhole) {
         r.to_caller = r.translator.feed(c.door);
         relay_say(r, "The BBS is closing now.\r\n");
         relay_say(r, "Goodbye.\r\n");
-        EXPECT_EQ(c.sent + "The BBS is closing now.\r\nGoodbye.\r\n", r.to_caller);
+        EXPECT_EQ((c.charset == Charset::UTF8 ? "\x1b[0;37;40m" : "") + c.sent + "The BBS is closing now.\r\nGoodbye.\r\n", r.to_caller);
     }
 }
 

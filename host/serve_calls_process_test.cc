@@ -283,7 +283,7 @@ TEST(ServeCalls, TheFarewellAfterTheDoorIsInTheTerminalsOwnColours) {
     ASSERT_TRUE(rig.log_in(a, "Gorm", "club-club"));
     ASSERT_TRUE(rig.run_until([&] { return a.closed; })) << a.data;
     EXPECT_NE(std::string::npos,
-              a.data.find("\x1b[0;32mReturning...\r\n\x1b[0m\r\nBack at the BBS.  Goodbye!\r\n"))
+              a.data.find("\x1b[0;32m\x1b[40mReturning...\r\n\x1b[0m\r\nBack at the BBS.  Goodbye!\r\n"))
         << a.data;
 }
 

@@ -33,6 +33,31 @@ void put_glyph(std::string& out, unsigned char b, bool utf8) {
     else out += static_cast<char>(b);
 }
 
+// After an SGR sequence for a UTF-8 caller: the PC's default colours
+// (light grey on black) where the sequence left the terminal's own, which
+// a light-themed terminal would show as dark on white. Each parameter acts
+// in turn: 0 (or empty) and 39/49 give the defaults back, 30-37 and 40-47
+// set a colour.
+std::string_view explicit_defaults(std::string_view params) {
+    bool fg_default = false, bg_default = false;
+    std::size_t start = 0;
+    while (start <= params.size()) {
+        std::size_t end = params.find(';', start);
+        if (end == std::string_view::npos) end = params.size();
+        const std::string_view p = params.substr(start, end - start);
+        if (p.empty() || p == "0" || p == "00") fg_default = bg_default = true;
+        else if (p == "39") fg_default = true;
+        else if (p == "49") bg_default = true;
+        else if (p.size() == 2 && p[0] == '3' && p[1] >= '0' && p[1] <= '7') fg_default = false;
+        else if (p.size() == 2 && p[0] == '4' && p[1] >= '0' && p[1] <= '7') bg_default = false;
+        start = end + 1;
+    }
+    if (fg_default && bg_default) return "\x1b[37;40m";
+    if (fg_default) return "\x1b[37m";
+    if (bg_default) return "\x1b[40m";
+    return {};
+}
+
 std::string lower(std::string_view s) {
     std::string out(s);
     std::transform(out.begin(), out.end(), out.begin(),
@@ -61,6 +86,8 @@ std::string Translator::feed(std::string_view door_bytes) {
     const bool utf8 = charset == Charset::UTF8;
     std::string out;
     out.reserve(door_bytes.size() + door_bytes.size() / 2);
+    if (utf8 && !colours_set) out += "\x1b[0;37;40m";     // before the door's first clear
+    colours_set = true;
     for (char ch : door_bytes) {
         const auto b = static_cast<unsigned char>(ch);
         switch (state) {
@@ -85,6 +112,7 @@ std::string Translator::feed(std::string_view door_bytes) {
             if (b >= 0x40 && b <= 0x7E) {            // the final byte
                 out += ch;
                 if (utf8 && ch == 'J' && params == "2") out += "\x1b[H";
+                if (utf8 && ch == 'm') out += explicit_defaults(params);
                 state = State::TEXT;
             } else if (b >= 0x20 && b < 0x40 && params.size() < 16) {
                 out += ch;

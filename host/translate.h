@@ -25,12 +25,16 @@ const char* charset_name(Charset c);
 // Translates the door's bytes for one caller. Keeps its state between
 // pieces, so an escape sequence split over two reads is still seen whole;
 // it follows the sequences for a code page 437 caller too, whose bytes it
-// passes on untouched.
+// passes on untouched. A UTF-8 caller's terminal is given the PC's default
+// colours explicitly (light grey on black) wherever the door leaves them to
+// the terminal, so the screens look on a light-themed terminal as on an
+// ANSI-BBS one.
 struct Translator {
     Charset charset = Charset::CP437;
     enum class State { TEXT, ESC, CSI };
     State state = State::TEXT;
     std::string params;                 // of the control sequence being read
+    bool colours_set = false;           // the PC's default colours sent to a UTF-8 caller
     char32_t key_code = 0;              // a caller's UTF-8 letter being read
     int key_bytes_left = 0;
 

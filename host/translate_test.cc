@@ -5,6 +5,9 @@
 namespace host {
 namespace {
 
+// What a UTF-8 caller's terminal is told before the door's first byte.
+const std::string PC_COLOURS = "\x1b[0;37;40m";
+
 TEST(Charset, AnsiBbsTerminalsKeepCodePage437) {
     const struct { const char* type; Charset want; } cases[] = {
         {"ANSI", Charset::CP437},     {"ansi-bbs", Charset::CP437}, {"PCANSI", Charset::CP437},
@@ -27,7 +30,7 @@ TEST(Translator, Utf8CallersGetGlyphsAndAHomedClear) {
         {"\xDB\xB0\xB1\xB2", "\u2588\u2591\u2592\u2593"},          // blocks and shades
         {"\xC9\xCD\xBB", "\u2554\u2550\u2557"},                      // a frame
         {"\x1b[2J", "\x1b[2J\x1b[H"},                                // home after a clear
-        {"\x1b[1;33m\xFE\x1b[0m", "\x1b[1;33m\u25A0\x1b[0m"},       // sequences untouched
+        {"\x1b[1;33m\xFE\x1b[0m", "\x1b[1;33m\u25A0\x1b[0m\x1b[37;40m"},
         {"\x1b[12;5f\x1b[K", "\x1b[12;5f\x1b[K"},
         {"\x1b[J\x1b[1J", "\x1b[J\x1b[1J"},                          // other clears: no home
         {"\x1b[2;J", "\x1b[2;J"},
@@ -40,7 +43,33 @@ TEST(Translator, Utf8CallersGetGlyphsAndAHomedClear) {
             t.charset = Charset::UTF8;
             std::string got = t.feed(c.in.substr(0, cut));
             got += t.feed(c.in.substr(cut));
-            EXPECT_EQ(c.out, got) << "cut at " << cut;
+            EXPECT_EQ(PC_COLOURS + c.out, got) << "cut at " << cut;
+        }
+    }
+}
+
+// The door's "default" colours are the PC's, light grey on black; a UTF-8
+// terminal is told them outright wherever a sequence would leave its own
+// (dark on white on a light theme) in effect.
+TEST(Translator, Utf8CallersGetThePcsDefaultColoursOutright) {
+    const struct { std::string in, out; } cases[] = {
+        {"\x1b[m", "\x1b[m\x1b[37;40m"},
+        {"\x1b[0;1;31m", "\x1b[0;1;31m\x1b[40m"},               // red stays red
+        {"\x1b[0;44m", "\x1b[0;44m\x1b[37m"},
+        {"\x1b[0;33;41m", "\x1b[0;33;41m"},                      // both given
+        {"\x1b[39m", "\x1b[39m\x1b[37m"},
+        {"\x1b[1;49m", "\x1b[1;49m\x1b[40m"},
+        {"\x1b[5m", "\x1b[5m"},
+        {"\x1b[0K", "\x1b[0K"},                                  // not a colour
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        for (std::size_t cut = 0; cut <= c.in.size(); ++cut) {
+            Translator t;
+            t.charset = Charset::UTF8;
+            std::string got = t.feed(c.in.substr(0, cut));
+            got += t.feed(c.in.substr(cut));
+            EXPECT_EQ(PC_COLOURS + c.out, got) << "cut at " << cut;
         }
     }
 }
