@@ -66,20 +66,51 @@ formats::PlayerRecord new_character(std::string_view name, std::uint8_t sex) {
         {.level = 1, .hit_points = 20, .attack = 10, .defence = 5, .charm = 1, .gold = 100}, 1);
 }
 
-std::optional<std::uint16_t> add_character(platform::Files& files, platform::Clock& clock,
-                                           const Installation& inst,
-                                           const formats::PlayerRecord& p) {
+namespace {
+
+// Under PLAYER.DAT's lock: the owner first, then the record.
+void append_owned(platform::Files& files, platform::Clock& clock, const Installation& inst,
+                  const formats::PlayerRecord& p, const Owner& owner, MadeCharacter& made) {
     const std::string path = players_path(inst);
-    session::lock_file(files, clock, path);
-    std::optional<std::uint16_t> out;
+    session::FileLock lock(files, clock, path);
     const std::uint32_t count = platform::record_count(files, path, formats::PLAYER_RECORD_SIZE);
-    if (count <= 0xFFFF && !find_in(files, inst, p.name) && !find_in(files, inst, p.ident_name)) {
+    if (count > 0xFFFF || find_in(files, inst, p.name) || find_in(files, inst, p.ident_name)) {
+        made.taken = true;
+        return;
+    }
+    const auto record = static_cast<std::uint16_t>(count);
+    // A line left for this record by a maker that never wrote the record
+    // is replaced: the record is not there, so nobody owns it.
+    if (!store_owner(files, clock, password_path(inst), record, owner, made.trouble)) return;
+    const std::optional<platform::ProgramEnd> failed = platform::run_guarded([&] {
         platform::write_record(files, path, formats::PLAYER_RECORD_SIZE, count,
                                formats::encode_player(p));
-        out = static_cast<std::uint16_t>(count);
+    });
+    if (!failed) {
+        made.record = record;
+        return;
     }
-    session::unlock_file(files, path);
-    return out;
+    made.trouble = failed->detail.empty() ? path + ": file error " + std::to_string(failed->code)
+                                          : failed->detail;
+    std::string undo;
+    if (!remove_owner(files, clock, password_path(inst), record, undo))
+        made.trouble += "; " + undo;
+}
+
+}  // namespace
+
+MadeCharacter add_character(platform::Files& files, platform::Clock& clock,
+                            const Installation& inst, const formats::PlayerRecord& p,
+                            const Owner& owner) {
+    MadeCharacter made;
+    const std::optional<platform::ProgramEnd> failed =
+        platform::run_guarded([&] { append_owned(files, clock, inst, p, owner, made); });
+    if (failed && made.trouble.empty())
+        made.trouble = failed->detail.empty() ? players_path(inst) + ": file error " +
+                                                    std::to_string(failed->code)
+                                              : failed->detail;
+    if (!made.trouble.empty()) made.record.reset();
+    return made;
 }
 
 std::string in_play_lock_path(const Installation& inst) { return inst.host_dir + "INPLAY.LCK"; }

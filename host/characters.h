@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "host/demo.h"
+#include "host/passwords.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -30,12 +31,24 @@ std::optional<std::uint16_t> find_character(platform::Files& files, const Instal
 // A beginner called `name`, sex 0 (male) or 5 (female).
 formats::PlayerRecord new_character(std::string_view name, std::uint8_t sex);
 
-// Appends the record to PLAYER.DAT under its lock; its record number. A
-// name taken meanwhile by another node gives nullopt. File errors are
-// run-time errors.
-std::optional<std::uint16_t> add_character(platform::Files& files, platform::Clock& clock,
-                                           const Installation& inst,
-                                           const formats::PlayerRecord& p);
+// What making a character came to.
+struct MadeCharacter {
+    std::optional<std::uint16_t> record;    // the new character's
+    bool taken = false;                     // another node took the name meanwhile
+    std::string trouble;                    // a file failed: the file and why; nothing was made
+};
+
+// Makes a new character that belongs to `owner` (passwords.h). Under
+// PLAYER.DAT's lock the owner's line for the next record goes into
+// PASSWORD.DAT first, then the record onto PLAYER.DAT's end; when the
+// record cannot be written, the line is taken out again. So a record is
+// never there without its owner: a process killed between the two leaves
+// at most a line for a record that does not exist, which the next new
+// character replaces (and serve's start takes out). No lock is left held,
+// however it ends.
+MadeCharacter add_character(platform::Files& files, platform::Clock& clock,
+                            const Installation& inst, const formats::PlayerRecord& p,
+                            const Owner& owner);
 
 // A character in play: velmhost serve and velmhost door each hold the byte
 // of its record in this file (platform/linux_held_lock.h) from before the

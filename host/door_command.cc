@@ -6,6 +6,7 @@
 #include "formats/file_names.h"
 #include "host/characters.h"
 #include "host/door32.h"
+#include "host/passwords.h"
 #include "host/play.h"
 #include "host/relay.h"
 #include "host/sysop_text.h"
@@ -147,6 +148,70 @@ int wait_for_door(int pid, CallEnd& end) {
     return r.door_status;
 }
 
+// The BBS user's character: one of this BBS's, or one nobody owns yet
+// (a demo character, or one an older build made), claimed for it now, or
+// a new one made for it. Another's is refused: one with a password of
+// velmhost serve's callers, or another BBS's.
+struct DoorCharacter {
+    std::uint16_t record = 0;
+    formats::PlayerRecord player;
+    bool made = false;
+    std::string refused;                // why the character is not this BBS's
+    std::string trouble;                // a file failed: the file and why
+};
+
+// The owner's say on the character at `record`; false when another claim
+// came first and the owner must be read again.
+bool settle_owner(platform::Files& files, platform::Clock& clock, const Installation& inst,
+                  DoorCharacter& c) {
+    const auto owners = read_owners(files, password_path(inst));
+    const auto it = owners.find(c.record);
+    if (it == owners.end()) {
+        bool taken = false;
+        store_owner(files, clock, password_path(inst), c.record, bbs_owner(DOOR_BBS), c.trouble,
+                    &taken);
+        return !taken;
+    }
+    if (!it->second.hash.empty())
+        c.refused = c.player.name + " belongs to a caller of velmhost serve (it has a password)";
+    else if (it->second.bbs != DOOR_BBS)
+        c.refused = c.player.name + " belongs to the callers of BBS " + it->second.bbs;
+    return true;
+}
+
+void find_door_character(platform::Files& files, platform::Clock& clock, const Installation& inst,
+                         const std::string& alias, DoorCharacter& c) {
+    std::optional<std::uint16_t> found = find_character(files, inst, alias);
+    if (!found) {
+        const MadeCharacter m =
+            add_character(files, clock, inst, new_character(alias, 0), bbs_owner(DOOR_BBS));
+        c.trouble = m.trouble;
+        if (!c.trouble.empty()) return;
+        c.made = m.record.has_value();
+        // Taken meanwhile: made by another node, whose owner decides.
+        found = m.record ? m.record : find_character(files, inst, alias);
+        if (!found) platform::run_error(platform::DOS_ACCESS_DENIED);
+    }
+    c.record = *found;
+    c.player = formats::decode_player(platform::read_record(
+        files, inst.host_dir + formats::PLAYER_FILE, formats::PLAYER_RECORD_SIZE, c.record));
+    if (c.made) return;
+    for (int tries = 0; tries < 2 && c.trouble.empty(); ++tries)
+        if (settle_owner(files, clock, inst, c)) return;
+}
+
+DoorCharacter door_character(platform::Files& files, platform::Clock& clock,
+                             const Installation& inst, const std::string& alias) {
+    DoorCharacter c;
+    const std::optional<platform::ProgramEnd> failed =
+        platform::run_guarded([&] { find_door_character(files, clock, inst, alias, c); });
+    if (failed && c.trouble.empty())
+        c.trouble = failed->detail.empty() ? inst.host_dir + ": file error " +
+                                                 std::to_string(failed->code)
+                                           : failed->detail;
+    return c;
+}
+
 }  // namespace
 
 int run_door(const Installation& inst, const std::string& drop_path,
@@ -193,28 +258,17 @@ int run_door(const Installation& inst, const std::string& drop_path,
     }
     const platform::HeldLock release_node{node_held};
 
-    std::uint16_t record = 0;
-    formats::PlayerRecord player;
-    bool made = false;
-    const auto file_error = [&](std::uint16_t error) {
-        return refuse(inst.host_dir + ": file error " + std::to_string(error) + " preparing node " +
-                      std::to_string(d.node));
-    };
-    const std::uint16_t find_error = [&]() -> std::uint16_t {
-        platform::Runtime rt;
-        return platform::run_program(rt, [&] {
-            std::optional<std::uint16_t> found = find_character(files, inst, d.alias);
-            if (!found) {
-                found = add_character(files, clock, inst, new_character(d.alias, 0));
-                made = found.has_value();
-            }
-            if (!found) platform::run_error(platform::DOS_ACCESS_DENIED);
-            record = *found;
-            player = formats::decode_player(platform::read_record(
-                files, inst.host_dir + formats::PLAYER_FILE, formats::PLAYER_RECORD_SIZE, record));
-        }).code;
-    }();
-    if (find_error) return file_error(find_error);
+    const DoorCharacter who = door_character(files, clock, inst, d.alias);
+    if (!who.trouble.empty())
+        return refuse(visible(who.trouble) + " (preparing node " + std::to_string(d.node) + ")");
+    if (!who.refused.empty()) {
+        platform::write_all_fd(d.comm_type == 2 ? d.handle : 1,
+                               "\r\nThat character is not yours to play here; please tell the sysop.\r\n");
+        return refuse(drop_path + ":7: " + who.refused);
+    }
+    const std::uint16_t record = who.record;
+    const formats::PlayerRecord& player = who.player;
+    const bool made = who.made;
 
     // The character is this node's until its door has ended: the same BBS
     // user on two nodes, or on velmhost serve, would have two doors write
@@ -237,7 +291,9 @@ int run_door(const Installation& inst, const std::string& drop_path,
         return platform::run_program(rt, [&] { write_node_files(files, inst, d, record, player); })
             .code;
     }();
-    if (node_error) return file_error(node_error);
+    if (node_error)
+        return refuse(inst.host_dir + ": file error " + std::to_string(node_error) +
+                      " preparing node " + std::to_string(d.node));
 
     const Charset charset = forced ? *forced : charset_for_emulation(d.emulation);
     const std::int64_t start = clock.monotonic_ms();

@@ -14,12 +14,14 @@
 
 #include "host/characters.h"
 #include "host/demo.h"
+#include "host/passwords.h"
 #include "platform/linux_files.h"
 #include "platform/linux_held_lock.h"
 #include "platform/linux_io.h"
 #include "platform/linux_process.h"
 #include "platform/linux_tcp.h"
 #include "platform/testing/ansi_text.h"
+#include "platform/testing/fake_clock.h"
 #include "platform/testing/polling.h"
 #include "platform/testing/shell.h"
 #include "platform/testing/temp_dir.h"
@@ -37,6 +39,7 @@ struct DoorRig {
     Installation inst = installation(dir);
     std::string velmhost = platform::testing::built_program("velmhost");
     std::string drop = scratch.path().string() + "/door32.sys";
+    platform::testing::FakeClock clock;
 
     DoorRig() {
         const int init = platform::spawn_program(velmhost, {"init", dir}, scratch.path().string());
@@ -210,6 +213,50 @@ TEST(DoorCommand, ACharacterInPlayOnAnotherNodeIsRefused) {
     EXPECT_EQ(platform::HoldResult::HELD,
               platform::hold_lock(rig.inst.host_dir + "INPLAY.LCK", 0, fd, error)) << error;
     platform::release_held_lock(fd);
+}
+
+// Each character has one owner. velmhost door plays a character of its
+// own BBS's callers, and one nobody owns yet (claimed for them now); a new
+// one it makes is theirs. One with a password of velmhost serve's callers
+// is refused, with the reason in the log and a word to the caller.
+TEST(DoorCommand, PlaysOnlyCharactersOfItsOwnBbsCallers) {
+    DoorRig rig;
+    platform::LinuxFiles files;
+    const auto run = [&](const std::string& alias) {
+        rig.write_drop(1, 0, 1, alias, 7);
+        return platform::testing::run_output(
+            platform::testing::shell_quoted(rig.velmhost) + " door " +
+            platform::testing::shell_quoted(rig.dir) + " " +
+            platform::testing::shell_quoted(rig.drop) + " 2>&1 </dev/null; echo \"exit $?\"");
+    };
+    // Records 0 (Bram, the demo's) and 5 (the next new one) are in play
+    // elsewhere, so the door is refused there, after the owner is settled.
+    int fd0 = -1, fd5 = -1;
+    std::string error;
+    ASSERT_EQ(platform::HoldResult::HELD,
+              platform::hold_lock(rig.inst.host_dir + "INPLAY.LCK", 0, fd0, error)) << error;
+    ASSERT_EQ(platform::HoldResult::HELD,
+              platform::hold_lock(rig.inst.host_dir + "INPLAY.LCK", 5, fd5, error)) << error;
+    EXPECT_NE(std::string::npos, run("Bram").find("playing on another node"));
+    EXPECT_NE(std::string::npos, run("Night Owl").find("playing on another node"));
+    platform::release_held_lock(fd0);
+    platform::release_held_lock(fd5);
+    auto owners = read_owners(files, password_path(rig.inst));
+    ASSERT_EQ(1u, owners.count(0));
+    EXPECT_EQ(DOOR_BBS, owners.at(0).bbs);
+    ASSERT_EQ(1u, owners.count(5));
+    EXPECT_EQ(DOOR_BBS, owners.at(5).bbs);
+
+    ASSERT_TRUE(store_owner(files, rig.clock, password_path(rig.inst), 2,
+                            caller_owner(hash_password("axe")), error)) << error;
+    const std::string out = run("Tobin Ironfoot");
+    EXPECT_NE(std::string::npos,
+              out.find("That character is not yours to play here; please tell the sysop.")) << out;
+    EXPECT_NE(std::string::npos, out.find(rig.drop + ":7: Tobin Ironfoot belongs to a caller of "
+                                          "velmhost serve (it has a password)")) << out;
+    EXPECT_NE(std::string::npos, out.find("exit 1")) << out;
+    EXPECT_FALSE(std::filesystem::exists(rig.inst.host_dir + "INFO.7"));
+    EXPECT_EQ(0u, read_owners(files, password_path(rig.inst)).at(2).bbs.size());
 }
 
 // velmhost play keeps off a character in play on a node too (the lock is

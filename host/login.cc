@@ -8,6 +8,7 @@
 #include "formats/file_names.h"
 #include "formats/player_record.h"
 #include "platform/dos_file.h"
+#include "platform/runtime.h"
 #include "platform/text.h"
 
 namespace host {
@@ -20,7 +21,9 @@ using platform::CR;
 using platform::DEL;
 using platform::ESC;
 using platform::LF;
-constexpr std::size_t TYPED_LINE_MAX = 64;
+// A line holds one byte past the longest password, so that a longer one
+// is seen to be too long rather than cut to a password it is not.
+constexpr std::size_t TYPED_LINE_MAX = PASSWORD_MAX_LENGTH + 1;
 
 bool secret(Step s) {
     return s == Step::PASSWORD || s == Step::CHOOSE_PASSWORD || s == Step::PASSWORD_AGAIN;
@@ -70,50 +73,67 @@ std::string ask_terminal(Login& l) {
     return out;
 }
 
-std::string player_name(LoginWorld& w, std::uint16_t record) {
-    return formats::decode_player(platform::read_record(w.files, w.inst.host_dir + formats::PLAYER_FILE,
-                                                       formats::PLAYER_RECORD_SIZE, record))
-        .name;
-}
-
-std::string take_name(Login& l, LoginWorld& w, const std::string& typed) {
+// The name is looked up as work; found_name takes the answer.
+std::string take_name(Login& l, const std::string& typed) {
     if (typed.empty()) return ask_name(l);
     if (std::string why = name_problem(typed); !why.empty()) {
         if (++l.name_tries >= LOGIN_TRIES) return give_up(l, why);
         return "\r\n" + why + ask_name(l);
     }
     l.name = typed;
-    if (std::optional<std::uint16_t> found = find_character(w.files, w.inst, typed)) {
-        l.known = true;
-        l.record = *found;
-        l.name = player_name(w, *found);
-        if (w.playing_elsewhere && w.playing_elsewhere(l.record)) {
-            // Not this caller's character: the sysop's log does not name it.
-            const std::string busy = l.name + " is playing on another node just now.";
-            l.name.clear();
-            l.known = false;
-            if (++l.name_tries >= LOGIN_TRIES) return give_up(l, busy);
-            return "\r\n" + busy + ask_name(l);
-        }
-        if (read_passwords(w.files, password_path(w.inst)).count(l.record) == 0) {
-            l.step = Step::CHOOSE_PASSWORD;
-            return "\r\n" + l.name + " has no password yet.\r\n"
-                   "Choose one to make the character yours.\r\n"
-                   "Password (4 to 64 characters): ";
-        }
-        l.step = Step::PASSWORD;
-        return "\r\nPassword: ";
-    }
-    l.known = false;
-    l.step = Step::CONFIRM_NEW;
-    return "\r\nNobody here is called " + typed + ".  Make a new character? (Y/N) ";
+    l.work = {};
+    l.work.kind = LoginWork::Kind::FIND;
+    l.work.name = typed;
+    return {};
 }
 
-// The hash is checked as slow work; checked_password takes the answer.
-std::string check_password(Login& l, LoginWorld& w, const std::string& typed) {
-    const auto all = read_passwords(w.files, password_path(w.inst));
-    const auto it = all.find(l.record);
-    l.work = {LoginWork::Kind::CHECK, it == all.end() ? std::string() : it->second, typed};
+// A file failed: the caller is told, the sysop's log gets the reason.
+std::string files_failed(Login& l, const std::string& trouble, const std::string& why) {
+    l.trouble = trouble;
+    return give_up(l, why);
+}
+
+// A name the caller may not have: on another node, or a BBS's character.
+std::string name_refused(Login& l, const std::string& why) {
+    // Not this caller's character: the sysop's log does not name it.
+    l.name.clear();
+    l.known = false;
+    if (++l.name_tries >= LOGIN_TRIES) return give_up(l, why);
+    return "\r\n" + why + ask_name(l);
+}
+
+std::string found_name(Login& l, LoginWorld& w, const LoginWorkDone& done) {
+    if (!done.trouble.empty())
+        return files_failed(l, done.trouble, "The BBS has trouble with its files; please call again later.");
+    if (!done.found) {
+        l.known = false;
+        l.step = Step::CONFIRM_NEW;
+        return "\r\nNobody here is called " + l.name + ".  Make a new character? (Y/N) ";
+    }
+    l.known = true;
+    l.record = done.record;
+    l.name = done.name;
+    if (w.playing_elsewhere && w.playing_elsewhere(l.record))
+        return name_refused(l, l.name + " is playing on another node just now.");
+    // Made for another BBS's callers: this login never enters it.
+    if (!done.owner.bbs.empty()) return name_refused(l, "That name is taken; choose another.");
+    if (done.owner.hash.empty()) {
+        l.step = Step::CHOOSE_PASSWORD;
+        return "\r\n" + l.name + " has no password yet.\r\n"
+               "Choose one to make the character yours.\r\n"
+               "Password (4 to 64 characters): ";
+    }
+    l.hash = done.owner.hash;
+    l.step = Step::PASSWORD;
+    return "\r\nPassword: ";
+}
+
+// The hash is checked as work; checked_password takes the answer.
+std::string check_password(Login& l, const std::string& typed) {
+    l.work = {};
+    l.work.kind = LoginWork::Kind::CHECK;
+    l.work.password = typed;
+    l.work.hash = l.hash;
     return {};
 }
 
@@ -131,17 +151,15 @@ std::string choose_password(Login& l, const std::string& typed) {
     return "\r\nThe same again: ";
 }
 
-// The character exists (claimed) or is made now; its password is hashed as
-// slow work, then stored by keep_password.
-std::string settle_character(Login& l, LoginWorld& w) {
-    if (!l.known) {
-        std::optional<std::uint16_t> added =
-            add_character(w.files, w.clock, w.inst, new_character(l.name, l.sex));
-        if (!added) return give_up(l, "Someone else took that name just now.");
-        l.record = *added;
-        l.known = true;
-    }
-    l.work = {LoginWork::Kind::HASH, {}, l.chosen};
+// The character is claimed (known) or made now, with its password, as work;
+// kept_character takes the answer.
+std::string settle_character(Login& l) {
+    l.work = {};
+    l.work.kind = l.known ? LoginWork::Kind::CLAIM : LoginWork::Kind::CREATE;
+    l.work.record = l.record;
+    l.work.name = l.name;
+    l.work.password = l.chosen;
+    l.work.sex = l.sex;
     l.chosen.clear();
     return {};
 }
@@ -149,43 +167,57 @@ std::string settle_character(Login& l, LoginWorld& w) {
 // A character is claimed once: two callers who both found it without a
 // password and chose one at the same time do not both get it, the later
 // one's password replacing the first's.
-std::string keep_password(Login& l, LoginWorld& w, const std::string& hash) {
-    std::string error;
-    bool taken = false;
-    if (!hash.empty() &&
-        !store_password(w.files, w.clock, password_path(w.inst), l.record, hash, error, &taken) &&
-        taken)
-        return give_up(l, "Someone else claimed " + l.name + " just now.");
-    if (hash.empty() || !error.empty())
-        return give_up(l, "The password could not be kept; please tell the sysop.");
+std::string kept_character(Login& l, LoginWork::Kind kind, const LoginWorkDone& done) {
+    if (done.taken)
+        return give_up(l, kind == LoginWork::Kind::CLAIM
+                              ? "Someone else claimed " + l.name + " just now."
+                              : std::string("Someone else took that name just now."));
+    if (!done.ok)
+        return files_failed(l, done.trouble, kind == LoginWork::Kind::CLAIM
+                                                 ? "The password could not be kept; the sysop has been told."
+                                                 : "The character could not be made; the sysop has been told.");
+    if (kind == LoginWork::Kind::CREATE) {
+        l.record = done.record;
+        l.known = true;
+    }
     return "\r\nWelcome, " + l.name + "!\r\n" + ask_terminal(l);
 }
 
-std::string password_again(Login& l, LoginWorld& w, const std::string& typed) {
+std::string password_again(Login& l, const std::string& typed) {
     if (typed != l.chosen) {
         l.chosen.clear();
         if (++l.password_tries >= LOGIN_TRIES) return give_up(l, "The two passwords differ.");
         l.step = Step::CHOOSE_PASSWORD;
         return "\r\nThe two passwords differ.\r\nPassword (4 to 64 characters): ";
     }
-    if (l.known) return settle_character(l, w);
+    if (l.known) return settle_character(l);
     l.step = Step::SEX;
     return "\r\n(M)ale or (F)emale? ";
 }
 
-std::string take_line(Login& l, LoginWorld& w) {
+// The prompt a password step asks with, again after a refusal.
+std::string password_prompt(Step s) {
+    return s == Step::PASSWORD          ? "Password: "
+           : s == Step::PASSWORD_AGAIN ? "The same again: "
+                                        : "Password (4 to 64 characters): ";
+}
+
+std::string take_line(Login& l) {
     const std::string typed = l.line;
     l.line.clear();
+    if (secret(l.step) && typed.size() > PASSWORD_MAX_LENGTH)
+        return "\r\nA password has at most " + std::to_string(PASSWORD_MAX_LENGTH) +
+               " characters.\r\n" + password_prompt(l.step);
     switch (l.step) {
-    case Step::NAME: return take_name(l, w, typed);
-    case Step::PASSWORD: return check_password(l, w, typed);
+    case Step::NAME: return take_name(l, typed);
+    case Step::PASSWORD: return check_password(l, typed);
     case Step::CHOOSE_PASSWORD: return choose_password(l, typed);
-    case Step::PASSWORD_AGAIN: return password_again(l, w, typed);
+    case Step::PASSWORD_AGAIN: return password_again(l, typed);
     default: return {};
     }
 }
 
-std::string take_key(Login& l, LoginWorld& w, char key) {
+std::string take_key(Login& l, char key) {
     const char k = static_cast<char>(std::toupper(static_cast<unsigned char>(key)));
     switch (l.step) {
     case Step::CONFIRM_NEW:
@@ -201,7 +233,7 @@ std::string take_key(Login& l, LoginWorld& w, char key) {
     case Step::SEX:
         if (k != 'M' && k != 'F') return {};
         l.sex = k == 'M' ? 0 : 5;
-        return std::string(1, k) + settle_character(l, w);
+        return std::string(1, k) + settle_character(l);
     case Step::TERMINAL:
         if (k == 'T') l.charset = other(l.charset);
         if (k != 'T' && k != CR) return {};
@@ -214,22 +246,73 @@ std::string take_key(Login& l, LoginWorld& w, char key) {
 
 }  // namespace
 
-std::string login_work_result(const LoginWork& work) {
-    switch (work.kind) {
-    case LoginWork::Kind::CHECK:
-        return !work.hash.empty() && password_matches(work.hash, work.password) ? "1" : "";
-    case LoginWork::Kind::HASH: return hash_password(work.password);
-    case LoginWork::Kind::NONE: break;
-    }
-    return {};
+namespace {
+
+void find_work(const LoginWork& work, platform::Files& files, const Installation& inst,
+               LoginWorkDone& done) {
+    const std::optional<std::uint16_t> found = find_character(files, inst, work.name);
+    if (!found) return;
+    done.found = true;
+    done.record = *found;
+    done.name = formats::decode_player(platform::read_record(files, inst.host_dir + formats::PLAYER_FILE,
+                                                             formats::PLAYER_RECORD_SIZE, *found))
+                    .name;
+    const auto owners = read_owners(files, password_path(inst));
+    if (const auto it = owners.find(*found); it != owners.end()) done.owner = it->second;
 }
 
-std::string login_resume(Login& l, LoginWorld& w, const std::string& result) {
+// The new password's hash, kept with the character claimed or made.
+void keep_work(const LoginWork& work, platform::Files& files, platform::Clock& clock,
+               const Installation& inst, LoginWorkDone& done) {
+    const Owner owner = caller_owner(hash_password(work.password));
+    if (owner.hash.empty()) {
+        done.trouble = "the password could not be hashed (out of memory)";
+        return;
+    }
+    if (work.kind == LoginWork::Kind::CLAIM) {
+        done.ok = store_owner(files, clock, password_path(inst), work.record, owner, done.trouble,
+                              &done.taken);
+        return;
+    }
+    const MadeCharacter made = add_character(files, clock, inst, new_character(work.name, work.sex), owner);
+    done.ok = made.record.has_value();
+    done.taken = made.taken;
+    done.record = made.record.value_or(0);
+    done.trouble = made.trouble;
+}
+
+}  // namespace
+
+LoginWorkDone login_work_result(const LoginWork& work, platform::Files& files,
+                                platform::Clock& clock, const Installation& inst) {
+    LoginWorkDone done;
+    if (work.kind == LoginWork::Kind::CHECK) {
+        done.ok = !work.hash.empty() && password_matches(work.hash, work.password);
+        return done;
+    }
+    const std::optional<platform::ProgramEnd> failed = platform::run_guarded([&] {
+        if (work.kind == LoginWork::Kind::FIND) find_work(work, files, inst, done);
+        else if (work.kind != LoginWork::Kind::NONE) keep_work(work, files, clock, inst, done);
+    });
+    if (failed) {
+        done.ok = false;
+        done.trouble = failed->detail.empty() ? "file error " + std::to_string(failed->code)
+                                              : failed->detail;
+    }
+    return done;
+}
+
+std::string login_resume(Login& l, LoginWorld& w, const LoginWorkDone& done) {
     const LoginWork::Kind kind = l.work.kind;
     l.work = {};
-    std::string out = kind == LoginWork::Kind::CHECK ? checked_password(l, !result.empty())
-                    : kind == LoginWork::Kind::HASH  ? keep_password(l, w, result)
-                                                     : std::string();
+    std::string out;
+    switch (kind) {
+    case LoginWork::Kind::FIND: out = found_name(l, w, done); break;
+    case LoginWork::Kind::CHECK: out = checked_password(l, done.ok); break;
+    case LoginWork::Kind::CLAIM:
+    case LoginWork::Kind::CREATE: out = kept_character(l, kind, done); break;
+    case LoginWork::Kind::NONE: break;
+    }
     if (!l.held.empty() && l.step != Step::HANG_UP) {
         const std::string typed = std::move(l.held);
         l.held.clear();
@@ -251,7 +334,7 @@ std::string login_input(Login& l, LoginWorld& w, std::string_view bytes) {
                 l.held.append(bytes.substr(i));
                 break;
             }
-            out += login_resume(l, w, login_work_result(l.work));
+            out += login_resume(l, w, login_work_result(l.work, w.files, w.clock, w.inst));
         }
         if (l.step == Step::DONE || l.step == Step::HANG_UP) {
             if (l.step == Step::DONE) l.leftover.append(bytes.substr(i));
@@ -270,9 +353,9 @@ std::string login_input(Login& l, LoginWorld& w, std::string_view bytes) {
             continue;
         }
         if (one_key(l.step)) {
-            out += take_key(l, w, ch == LF ? CR : ch);
+            out += take_key(l, ch == LF ? CR : ch);
         } else if (ch == CR || ch == LF) {
-            out += take_line(l, w);
+            out += take_line(l);
         } else if (ch == BS || ch == DEL) {
             if (!l.line.empty()) {
                 erase_last(l);
@@ -285,7 +368,7 @@ std::string login_input(Login& l, LoginWorld& w, std::string_view bytes) {
         }
     }
     if (l.work.kind != LoginWork::Kind::NONE && !w.defer_work)
-        out += login_resume(l, w, login_work_result(l.work));
+        out += login_resume(l, w, login_work_result(l.work, w.files, w.clock, w.inst));
     return out;
 }
 

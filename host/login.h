@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "host/demo.h"
+#include "host/passwords.h"
 #include "host/translate.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -32,19 +33,35 @@ struct LoginWorld {
     int node = 0;
     // True when the character at this record is on another node just now.
     std::function<bool(std::uint16_t)> playing_elsewhere;
-    // The login's slow work (login_work_result) is left to the owner, who
-    // runs it away from the relay and hands the result to login_resume;
-    // otherwise it is done at once.
+    // The login's work (login_work_result) is left to the owner, who runs
+    // it away from the relay and hands the result to login_resume;
+    // otherwise it is done at once, with files and clock above.
     bool defer_work = false;
 };
 
-// A password hash, tens of milliseconds of the processor: checking one, or
-// making one for a new password. Plain data, so another thread can do it.
+// The login's work that may wait: a password hash (tens of milliseconds
+// of the processor) and the files, which may wait on a lock or a slow
+// disk: finding a name, claiming a character, making one. Plain data, so
+// another thread can do it.
 struct LoginWork {
-    enum class Kind { NONE, CHECK, HASH };
+    enum class Kind { NONE, FIND, CHECK, CLAIM, CREATE };
     Kind kind = Kind::NONE;
+    std::string name;                   // FIND, CREATE
+    std::uint16_t record = 0;           // CLAIM
+    std::string password;               // CHECK, CLAIM, CREATE
     std::string hash;                   // CHECK: the stored hash
-    std::string password;
+    std::uint8_t sex = 0;               // CREATE
+};
+
+// What the work came to.
+struct LoginWorkDone {
+    bool ok = false;                    // CHECK: it matches; CLAIM, CREATE: kept
+    bool taken = false;                 // CLAIM, CREATE: someone else was first
+    bool found = false;                 // FIND: the name is a character's
+    std::uint16_t record = 0;           // FIND, CREATE
+    std::string name;                   // FIND: as the character spells it
+    Owner owner;                        // FIND: who it belongs to (none: empty)
+    std::string trouble;                // a file failed: the file and why
 };
 
 constexpr int LOGIN_TRIES = 3;
@@ -62,13 +79,15 @@ struct Login {
     std::string name;
     bool known = false;                 // name is an existing character
     std::uint16_t record = 0;
+    std::string hash;                   // its password's, when it has one
     std::string chosen;                 // the first of the two new passwords
     std::uint8_t sex = 0;
     int name_tries = 0;
     int password_tries = 0;
     std::string leftover;               // bytes typed past the end of the login
-    LoginWork work;                     // slow work the login waits for
+    LoginWork work;                     // work the login waits for
     std::string held;                   // keys typed meanwhile
+    std::string trouble;                // for the sysop's log: a file that failed, and why
 
     // From the telnet negotiation, as far as it has come.
     std::string terminal_type;
@@ -81,10 +100,12 @@ std::string login_start(Login& l, LoginWorld& w);
 // Takes the caller's bytes; what to send back. step becomes DONE (play
 // record with charset) or HANG_UP (send the answer, then end the call).
 std::string login_input(Login& l, LoginWorld& w, std::string_view bytes);
-// The slow work's result: "1" or "" for CHECK, the hash ("" on failure)
-// for HASH. Touches no state: safe on another thread.
-std::string login_work_result(const LoginWork& work);
+// Does the work with these files and this clock; safe on another thread
+// when they are its own. A file that fails is told in `trouble`, never
+// raised.
+LoginWorkDone login_work_result(const LoginWork& work, platform::Files& files,
+                                platform::Clock& clock, const Installation& inst);
 // Takes the result of l.work and goes on (with any keys held meanwhile).
-std::string login_resume(Login& l, LoginWorld& w, const std::string& result);
+std::string login_resume(Login& l, LoginWorld& w, const LoginWorkDone& done);
 
 }  // namespace host

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unistd.h>
 
 #include "host/characters.h"
 #include "host/passwords.h"
@@ -78,17 +79,17 @@ TEST(Login, NewCallerMakesACharacterWithAHashedPassword) {
     EXPECT_GT(p.hit_points, 0);
     // Only a memory-hard hash is kept, never the password.
     EXPECT_EQ(std::string::npos, f.all_files().find("hoot-hoot!"));
-    const auto hashes = read_passwords(f.files, password_path(f.inst));
-    ASSERT_EQ(1u, hashes.count(5));
-    EXPECT_EQ(0u, hashes.at(5).find("$argon2id$"));
-    EXPECT_TRUE(password_matches(hashes.at(5), "hoot-hoot!"));
+    const auto owners = read_owners(f.files, password_path(f.inst));
+    ASSERT_EQ(1u, owners.count(5));
+    EXPECT_EQ(0u, owners.at(5).hash.find("$argon2id$"));
+    EXPECT_EQ("", owners.at(5).bbs);
+    EXPECT_TRUE(password_matches(owners.at(5).hash, "hoot-hoot!"));
 }
 
 TEST(Login, ThreeWrongPasswordsEndTheCall) {
     LoginFixture f;
     std::string error;
-    ASSERT_TRUE(store_password(f.files, f.clock, password_path(f.inst), 2, hash_password("axe"),
-                               error)) << error;
+    ASSERT_TRUE(store_owner(f.files, f.clock, password_path(f.inst), 2, caller_owner(hash_password("axe")), error)) << error;
     EXPECT_NE(std::string::npos, f.type("tobin ironfoot\r").find("Password: "));
     EXPECT_EQ("Tobin Ironfoot", f.login.name);
     f.type("saw\r");
@@ -100,8 +101,7 @@ TEST(Login, ThreeWrongPasswordsEndTheCall) {
     EXPECT_EQ(Step::HANG_UP, f.login.step);
 
     LoginFixture g;
-    ASSERT_TRUE(store_password(g.files, g.clock, password_path(g.inst), 2, hash_password("axe"),
-                               error));
+    ASSERT_TRUE(store_owner(g.files, g.clock, password_path(g.inst), 2, caller_owner(hash_password("axe")), error));
     g.type("Tobin Ironfoot\rsaw\raxe\r");
     EXPECT_EQ(Step::TERMINAL, g.login.step);
     EXPECT_EQ(2, g.login.record);
@@ -117,7 +117,7 @@ TEST(Login, ACharacterWithoutPasswordIsClaimedByChoosingOneTwice) {
     f.type("bramble\rbramble\r");
     EXPECT_EQ(Step::TERMINAL, f.login.step);
     EXPECT_EQ(0, f.login.record);
-    EXPECT_TRUE(password_matches(read_passwords(f.files, password_path(f.inst)).at(0), "bramble"));
+    EXPECT_TRUE(password_matches(read_owners(f.files, password_path(f.inst)).at(0).hash, "bramble"));
 }
 
 // Two callers find the same character without a password and choose one
@@ -136,7 +136,32 @@ TEST(Login, ACharacterIsClaimedOnceWhenTwoClaimItAtOnce) {
     EXPECT_NE(std::string::npos, answer.find("Someone else claimed Bram just now.  Goodbye."))
         << answer;
     EXPECT_EQ(Step::HANG_UP, second.step);
-    EXPECT_TRUE(password_matches(read_passwords(f.files, password_path(f.inst)).at(0), "bramble"));
+    EXPECT_TRUE(password_matches(read_owners(f.files, password_path(f.inst)).at(0).hash, "bramble"));
+}
+
+// A password past the limit is refused, never cut: one that only shares
+// its first 64 characters with the stored one never opens the character,
+// and choosing one that long is refused as too long, the caller asked again.
+TEST(Login, PasswordsPastTheLimitAreRefusedNotCut) {
+    const std::string sixty_four(PASSWORD_MAX_LENGTH, 'M');
+    LoginFixture f;
+    f.type("Bram\r" + sixty_four + "X\r");
+    EXPECT_NE(std::string::npos, f.shown.find("A password has at most 64 characters."))
+        << f.shown;
+    EXPECT_EQ(Step::CHOOSE_PASSWORD, f.login.step);
+    f.type(sixty_four + "\r" + sixty_four + "\r");
+    ASSERT_EQ(Step::TERMINAL, f.login.step) << f.shown;
+
+    for (const std::string& typed : {sixty_four + "Y", sixty_four + "YYYYYYYYYY"}) {
+        f.login = Login{};
+        f.shown = login_start(f.login, f.world);
+        const std::string answer = f.type("Bram\r" + typed + "\r");
+        EXPECT_NE(std::string::npos, answer.find("A password has at most 64 characters."))
+            << answer;
+        EXPECT_EQ(Step::PASSWORD, f.login.step);
+    }
+    f.type(sixty_four + "\r");
+    EXPECT_EQ(Step::TERMINAL, f.login.step);
 }
 
 TEST(Login, RefusesBadNamesAndACharacterPlayingElsewhere) {
@@ -241,14 +266,14 @@ TEST(Login, AnUnreadablePasswordFileLetsNobodyClaimACharacter) {
     // The next caller gives Bram's name.
     f.login = Login{};
     f.shown = login_start(f.login, f.world);
-    platform::Runtime rt;
-    const platform::ProgramEnd end = platform::run_program(rt, [&] { f.type("Bram\r"); });
-    EXPECT_TRUE(end.runtime_error);
+    f.type("Bram\r");
     EXPECT_EQ(std::string::npos, f.shown.find("no password yet")) << f.shown;
-    EXPECT_NE(Step::CHOOSE_PASSWORD, f.login.step);
+    EXPECT_NE(std::string::npos, f.shown.find("trouble with its files")) << f.shown;
+    EXPECT_EQ(Step::HANG_UP, f.login.step);
+    EXPECT_NE(std::string::npos, f.login.trouble.find("PASSWORD.DAT")) << f.login.trouble;
 
     std::string error;
-    EXPECT_FALSE(store_password(f.files, f.clock, path, 3, "$argon2id$x", error));
+    EXPECT_FALSE(store_owner(f.files, f.clock, path, 3, caller_owner("$argon2id$x"), error));
     EXPECT_NE(std::string::npos, error.find("PASSWORD.DAT")) << error;
 
     // Nor is a character file that cannot be read a list without Bram.
@@ -259,8 +284,97 @@ TEST(Login, AnUnreadablePasswordFileLetsNobodyClaimACharacter) {
     std::filesystem::create_directory(players);
     f.login = Login{};
     f.shown = login_start(f.login, f.world);
-    EXPECT_TRUE(platform::run_program(rt, [&] { f.type("Bram\r"); }).runtime_error);
+    f.type("Bram\r");
     EXPECT_EQ(std::string::npos, f.shown.find("Nobody here is called")) << f.shown;
+    EXPECT_EQ(Step::HANG_UP, f.login.step);
+    EXPECT_NE(std::string::npos, f.login.trouble.find("PLAYER.DAT")) << f.login.trouble;
+}
+
+// A character made for a BBS's callers (velmhost door) is not this
+// login's to enter: its name is refused as a taken one, whatever is typed.
+TEST(Login, ABbsCharacterIsRefusedLikeATakenName) {
+    LoginFixture f;
+    std::string error;
+    ASSERT_TRUE(store_owner(f.files, f.clock, password_path(f.inst), 1, bbs_owner(DOOR_BBS), error));
+    const std::string answer = f.type("wren the swift\r");
+    EXPECT_NE(std::string::npos, answer.find("That name is taken; choose another.")) << answer;
+    EXPECT_EQ(std::string::npos, answer.find("password")) << answer;
+    EXPECT_EQ(Step::NAME, f.login.step);
+    EXPECT_EQ("", f.login.name);
+    EXPECT_EQ(DOOR_BBS, read_owners(f.files, password_path(f.inst)).at(1).bbs);
+}
+
+// Files that answer as LinuxFiles does, but PLAYER.DAT's writes fail as
+// on a full disk.
+struct FullPlayerFile final : platform::Files {
+    platform::LinuxFiles real;
+    bool exists(const std::string& p) override { return real.exists(p); }
+    bool can_read(const std::string& p) override { return real.can_read(p); }
+    int read_all(const std::string& p, std::string& out) override { return real.read_all(p, out); }
+    int read_at(const std::string& p, std::uint64_t at, std::size_t n, std::string& out) override {
+        return real.read_at(p, at, n, out);
+    }
+    int size(const std::string& p, std::uint64_t& out) override { return real.size(p, out); }
+    int write_all(const std::string& p, std::string_view d) override { return real.write_all(p, d); }
+    int create_with(const std::string& p, std::string_view d) override { return real.create_with(p, d); }
+    int append(const std::string& p, std::string_view d) override { return real.append(p, d); }
+    int write_at(const std::string& p, std::uint64_t at, std::string_view d) override {
+        if (p.ends_with("PLAYER.DAT")) return platform::DOS_WRITE_ERROR;
+        return real.write_at(p, at, d);
+    }
+    int create_exclusive(const std::string& p) override { return real.create_exclusive(p); }
+    int remove(const std::string& p) override { return real.remove(p); }
+    int rename(const std::string& a, const std::string& b) override { return real.rename(a, b); }
+    std::string reason() override { return "No space left on device"; }
+};
+
+// A new character exists only with its password: when either cannot be
+// stored, neither is, no lock is left behind, and the reason (the file and
+// the system's words) is there for the sysop's log.
+TEST(Login, ANewCharacterIsMadeWithItsPasswordOrNotAtAll) {
+    const auto new_caller = [](LoginFixture& f) {
+        f.type("Night Owl\ry");
+        f.type("hoot-hoot!\rhoot-hoot!\rf");
+    };
+    const auto unchanged = [](LoginFixture& f) {
+        EXPECT_EQ(Step::HANG_UP, f.login.step);
+        EXPECT_NE(std::string::npos, f.shown.find("could not be made; the sysop has been told"))
+            << f.shown;
+        EXPECT_EQ(5u, platform::record_count(f.files, f.inst.host_dir + "PLAYER.DAT",
+                                             formats::PLAYER_RECORD_SIZE));
+        EXPECT_EQ(0u, read_owners(f.files, password_path(f.inst)).count(5));
+        for (const char* lock : {"PLAYER.DAX", "PASSWORD.DAX"})
+            EXPECT_FALSE(std::filesystem::exists(f.inst.host_dir + lock)) << lock;
+    };
+    {
+        SCOPED_TRACE("PASSWORD.DAT cannot be written");
+        LoginFixture f;
+        std::filesystem::create_directory(password_path(f.inst) + ".new" +
+                                          std::to_string(::getpid()));
+        new_caller(f);
+        unchanged(f);
+        EXPECT_NE(std::string::npos, f.login.trouble.find("PASSWORD.DAT")) << f.login.trouble;
+    }
+    {
+        SCOPED_TRACE("PLAYER.DAT is full");
+        LoginFixture f;
+        FullPlayerFile full;
+        LoginWorld world{full, f.clock, f.inst, "Test BBS", 2, {}};
+        f.shown += login_input(f.login, world, "Night Owl\ryhoot-hoot!\rhoot-hoot!\rf");
+        unchanged(f);
+        EXPECT_NE(std::string::npos, f.login.trouble.find("PLAYER.DAT: No space left on device"))
+            << f.login.trouble;
+    }
+    {
+        SCOPED_TRACE("a line left for the next record by a maker that was killed");
+        LoginFixture f;
+        std::string error;
+        ASSERT_TRUE(store_owner(f.files, f.clock, password_path(f.inst), 5, bbs_owner(DOOR_BBS), error));
+        new_caller(f);
+        EXPECT_EQ(Step::TERMINAL, f.login.step) << f.shown;
+        EXPECT_TRUE(password_matches(read_owners(f.files, password_path(f.inst)).at(5).hash,
+                                     "hoot-hoot!"));
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <future>
+#include <optional>
 
 #include "formats/module_config.h"
 #include "host/characters.h"
@@ -35,6 +36,16 @@ std::uint16_t guarded(F&& f) {
     platform::Runtime rt;
     const platform::ProgramEnd end = platform::run_program(rt, std::forward<F>(f));
     return end.runtime_error ? end.code : 0;
+}
+
+// As guarded, but what went wrong for the sysop's log: the file and the
+// system's reason ("PLAYER.DAT: No space left on device"); empty when f
+// did its work.
+template <class F>
+std::string file_trouble(F&& f) {
+    const std::optional<platform::ProgramEnd> end = platform::run_guarded(std::forward<F>(f));
+    if (!end) return {};
+    return end->detail.empty() ? "file error " + std::to_string(end->code) : end->detail;
 }
 
 std::string wall_time(platform::Clock& clock) { return log_time(clock); }
@@ -146,18 +157,18 @@ void start_door(Server& s, Call& c) {
     // Two callers may both have passed the name's check before either
     // started; the lock decides.
     if (!hold_character(s, c)) return;
-    const std::uint16_t err = guarded([&] {
+    const std::string trouble = file_trouble([&] {
         prepare_node(s.files, s.inst, c.node, c.record, REMOTE_SPEED, REMOTE_MINUTES);
     });
     const std::string program =
         s.opt.door_program.empty() ? s.inst.module_dir + "glombery" : s.opt.door_program;
     platform::ChildLink door;
-    if (err == 0)
+    if (trouble.empty())
         door = platform::spawn_linked(program, {std::to_string(c.node)}, s.inst.module_dir, true);
     if (door.pid < 0) {
         release_character(c);
         s.log << wall_time(s.clock) << " node " << c.node << ": the door would not start ("
-              << (err ? "file error " + std::to_string(err) : program) << ")" << std::endl;
+              << (trouble.empty() ? program : visible(trouble)) << ")" << std::endl;
         relay_say(c.relay, "\r\nThe door would not start; the sysop has been told.\r\n");
         c.relay.close_when_sent = true;
         c.relay.end = CallEnd::LOGIN;
@@ -201,24 +212,40 @@ void read_door_errors(Server& s, Call& c, bool ended) {
     }
 }
 
+bool hashes(LoginWork::Kind kind) {
+    return kind == LoginWork::Kind::CHECK || kind == LoginWork::Kind::CLAIM ||
+           kind == LoginWork::Kind::CREATE;
+}
+
 int hashes_running(const Server& s) {
     int n = 0;
-    for (const Call& c : s.calls) n += c.work.valid() ? 1 : 0;
+    for (const Call& c : s.calls) n += c.work.valid() && hashes(c.login.work.kind) ? 1 : 0;
     return n;
 }
 
-// The login's slow work (a password hash) runs on a thread of its own, so
-// the relay goes on for everybody meanwhile; false while it runs, or while
-// it waits for its turn among the few that may run at once.
-bool login_work_done(Server& s, Call& c, std::string& result) {
+// The login's work (a password hash, the files that may wait on a lock)
+// runs on a thread of its own, with files and a clock of its own, so the
+// loop goes on for everybody meanwhile; false while it runs, or while a
+// hash waits for its turn among the few that may run at once.
+bool login_work_done(Server& s, Call& c, LoginWorkDone& result) {
     if (c.login.work.kind == LoginWork::Kind::NONE) return true;
     if (!c.work.valid()) {
-        if (hashes_running(s) >= s.opt.hashes_at_once) return false;
-        c.work = std::async(std::launch::async, login_work_result, c.login.work);
+        if (hashes(c.login.work.kind) && hashes_running(s) >= s.opt.hashes_at_once) return false;
+        c.work = std::async(std::launch::async, [work = c.login.work, &inst = s.inst] {
+            platform::LinuxFiles files;
+            platform::LinuxClock clock;
+            return login_work_result(work, files, clock, inst);
+        });
     }
     if (c.work.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
     result = c.work.get();
     return true;
+}
+
+// A call whose work runs may not go yet: a character being made is made
+// whole (or not at all) whether or not its caller waits for it.
+bool work_running(const Call& c) {
+    return c.work.valid() && c.work.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
 void after_login_input(Server& s, Call& c) {
@@ -226,7 +253,7 @@ void after_login_input(Server& s, Call& c) {
     if (c.login.step == Login::Step::DONE || c.login.step == Login::Step::HANG_UP) return;
     const bool working = c.login.work.kind != LoginWork::Kind::NONE;
     if (!working && c.relay.from_caller.empty()) return;
-    std::string result;
+    LoginWorkDone result;
     if (!login_work_done(s, c, result)) return;
     // What the client has told of its terminal so far; the login's last
     // question may still switch the character set.
@@ -239,18 +266,14 @@ void after_login_input(Server& s, Call& c) {
     c.relay.from_caller.clear();
     LoginWorld w = world_for(s, c);
     std::string answer;
-    const std::uint16_t err = guarded([&] {
-        if (working) answer = login_resume(c.login, w, result);
-        answer += login_input(c.login, w, typed);
-    });
-    if (err) {
-        s.log << wall_time(s.clock) << " node " << c.node << ": file error " << err
-              << " at the login" << std::endl;
-        relay_say(c.relay, "\r\nThe BBS has trouble with its files; please call again later.\r\n");
-        c.login.step = Login::Step::HANG_UP;
-    } else {
-        relay_say(c.relay, answer);
+    if (working) answer = login_resume(c.login, w, result);
+    answer += login_input(c.login, w, typed);
+    if (!c.login.trouble.empty()) {
+        s.log << wall_time(s.clock) << " node " << c.node << ": " << visible(c.login.trouble)
+              << std::endl;
+        c.login.trouble.clear();
     }
+    relay_say(c.relay, answer);
     if (c.login.step == Login::Step::HANG_UP) {
         c.relay.close_when_sent = true;
         c.relay.end = CallEnd::LOGIN;
@@ -265,10 +288,11 @@ void after_login_input(Server& s, Call& c) {
 void settle_after_call(Server& s, Call& c) {
     if (c.door_settled || !c.playing || !c.relay.door_ended()) return;
     c.door_settled = true;
-    if (const std::uint16_t err =
-            guarded([&] { settle_after_door(s.files, s.inst, c.node, c.record); }))
-        s.log << wall_time(s.clock) << " node " << c.node << ": file error " << err
-              << " taking the fairy back into PLAYER.DAT" << std::endl;
+    if (const std::string trouble =
+            file_trouble([&] { settle_after_door(s.files, s.inst, c.node, c.record); });
+        !trouble.empty())
+        s.log << wall_time(s.clock) << " node " << c.node << ": taking the fairy back: "
+              << visible(trouble) << std::endl;
     release_character(c);
     const bool never_ran = c.relay.door_status == DOOR_NOT_RUN;
     if (never_ran)
@@ -375,11 +399,16 @@ void serve_step(Server& s, int max_wait_ms) {
         settle_after_call(s, c);
     }
     for (auto it = s.calls.begin(); it != s.calls.end();) {
-        if (!it->relay.finished()) {
+        if (!it->relay.finished() || work_running(*it)) {
             ++it;
             continue;
         }
         read_door_errors(s, *it, true);
+        // Work done after its caller left still tells what failed.
+        if (it->work.valid())
+            if (const LoginWorkDone done = it->work.get(); !done.trouble.empty())
+                s.log << wall_time(s.clock) << " node " << it->node << ": "
+                      << visible(done.trouble) << std::endl;
         log_call(s, *it);
         release_character(*it);
         platform::release_held_lock(it->node_lock);

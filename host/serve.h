@@ -56,7 +56,7 @@ struct Call {
     int node_lock = -1;                     // holds the node against other hosts
     int door_errors = -1;                   // the door's standard error, for the log
     std::string door_said;                  // of it, a line not yet ended
-    std::future<std::string> work;          // the login's password hash, running
+    std::future<LoginWorkDone> work;        // the login's work, running beside the loop
 };
 
 struct Server {
