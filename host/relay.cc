@@ -8,6 +8,19 @@ namespace {
 
 constexpr std::int64_t EXIT_POLL_MS = 50;   // looking for the door's exit status
 constexpr std::size_t READ_CHUNK = 16384;
+constexpr std::string_view CLEAR_SCREEN = "\x1b[2J";
+
+// The screen a caller who comes back is shown: the door's bytes from its
+// last clear on (what came before it is drawn over anyway). A door that
+// never clears keeps the newest bytes only.
+void keep_screen(Relay& r, const RelayLimits& lim, std::string_view door_bytes) {
+    const std::size_t old = r.screen.size();
+    r.screen += door_bytes;
+    const std::size_t from = old >= CLEAR_SCREEN.size() ? old - (CLEAR_SCREEN.size() - 1) : 0;
+    const std::size_t clear = r.screen.rfind(CLEAR_SCREEN);
+    if (clear != std::string::npos && clear >= from) r.screen.erase(0, clear);
+    if (r.screen.size() > lim.screen_bytes) r.screen.erase(0, r.screen.size() - lim.screen_bytes);
+}
 
 void to_wire(Relay& r, std::string_view door_bytes) {
     r.transport->output(r.translator.feed(door_bytes), r.to_caller);
@@ -26,12 +39,24 @@ void close_caller(Relay& r) {
     r.stalled_since_ms = -1;
 }
 
+// The caller's connection has dropped: a resumable caller whose door runs
+// is away for a while, any other has hung up.
+void caller_dropped(Relay& r, std::int64_t now_ms) {
+    if (!r.resumable || !r.door_started() || r.door_ended() || r.hangup_ms >= 0 ||
+        r.close_when_sent) {
+        relay_hang_up(r, CallEnd::CALLER_HUNG_UP, now_ms);
+        return;
+    }
+    close_caller(r);
+    r.away_since_ms = now_ms;
+}
+
 void read_caller(Relay& r, std::int64_t now_ms) {
     std::string raw;
     const long n = platform::io_read(r.caller_in, raw, READ_CHUNK);
     if (n == platform::IO_WOULD_BLOCK) return;
     if (n <= 0) {
-        relay_hang_up(r, CallEnd::CALLER_HUNG_UP, now_ms);
+        caller_dropped(r, now_ms);
         return;
     }
     const std::string plain = r.transport->input(raw, r.to_caller);
@@ -59,8 +84,15 @@ void write_caller(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
     const bool took_none = n == 0 && !r.to_caller.empty();
     if ((took_none || r.to_caller.size() >= lim.buffer_bytes) && r.stalled_since_ms < 0)
         r.stalled_since_ms = now_ms;
-    if (r.to_caller.empty() && r.close_when_sent)
-        relay_hang_up(r, r.end == CallEnd::NONE ? CallEnd::CALLER_HUNG_UP : r.end, now_ms);
+    if (r.to_caller.empty() && r.close_when_sent) {
+        // The client said it is leaving: it may come back.
+        if (r.end == CallEnd::NONE && r.transport->peer_done()) {
+            r.close_when_sent = false;
+            caller_dropped(r, now_ms);
+        } else {
+            relay_hang_up(r, r.end == CallEnd::NONE ? CallEnd::CALLER_HUNG_UP : r.end, now_ms);
+        }
+    }
 }
 
 void door_closed(Relay& r) {
@@ -80,6 +112,7 @@ void read_door(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
         return;
     }
     if (r.keep_transcript) r.transcript += bytes;
+    if (r.resumable) keep_screen(r, lim, bytes);
     if (r.caller_open()) {
         to_wire(r, bytes);
         r.door_spoke = true;
@@ -174,6 +207,10 @@ void relay_move(Relay& r, const RelayLimits& lim, const platform::PollItem items
 void relay_tick(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
     if (r.caller_open() && r.stalled_since_ms >= 0 && now_ms - r.stalled_since_ms >= lim.stall_ms)
         relay_hang_up(r, CallEnd::CALLER_STALLED, now_ms);
+    if (r.away() && (now_ms - r.away_since_ms >= lim.away_ms || r.door_ended())) {
+        r.away_since_ms = -1;
+        relay_hang_up(r, CallEnd::CALLER_HUNG_UP, now_ms);
+    }
     if (!r.door_started() || r.door_ended()) return;
     if (r.door_fd < 0 || r.hangup_ms >= 0) {
         const int status = platform::child_status(r.door_pid);
@@ -199,6 +236,7 @@ std::int64_t relay_deadline(const Relay& r, const RelayLimits& lim, std::int64_t
     std::int64_t at = -1;
     const auto sooner = [&](std::int64_t t) { if (at < 0 || t < at) at = t; };
     if (r.caller_open() && r.stalled_since_ms >= 0) sooner(r.stalled_since_ms + lim.stall_ms);
+    if (r.away()) sooner(r.away_since_ms + lim.away_ms);
     if (r.door_started() && !r.door_ended()) {
         if (r.hangup_ms >= 0 && r.stops_sent == 1) sooner(r.hangup_ms + lim.term_after_ms);
         if (r.hangup_ms >= 0 && r.stops_sent == 2)
@@ -209,7 +247,23 @@ std::int64_t relay_deadline(const Relay& r, const RelayLimits& lim, std::int64_t
     return at;
 }
 
+void relay_come_back(Relay& r, int fd, std::unique_ptr<Transport> transport) {
+    r.away_since_ms = -1;
+    r.caller_in = r.caller_out = fd;
+    r.transport = std::move(transport);
+    r.close_when_sent = false;
+    r.stalled_since_ms = -1;
+    r.to_caller = r.transport->greeting();
+    // The screen drawn afresh, from the colours up.
+    Translator fresh;
+    fresh.charset = r.translator.charset;
+    const std::string redraw = fresh.feed(std::string("\x1b[0m\x1b[2J\x1b[H") + r.screen);
+    r.transport->output(redraw, r.to_caller);
+    r.translator = fresh;
+}
+
 void relay_hang_up(Relay& r, CallEnd why, std::int64_t now_ms) {
+    r.away_since_ms = -1;
     if (r.end == CallEnd::NONE) r.end = why;
     close_caller(r);
     if (r.door_started() && !r.door_ended() && r.hangup_ms < 0) {

@@ -27,6 +27,8 @@ struct RelayLimits {
     std::int64_t stall_ms = 60000;          // full and nothing taken: hang up
     std::int64_t term_after_ms = 5000;      // SIGHUP, then SIGTERM this much later
     std::int64_t kill_after_ms = 5000;      // then SIGKILL this much later again
+    std::int64_t away_ms = 60000;           // a resumable caller may come back this long
+    std::size_t screen_bytes = 64 * 1024;   // the screen kept for one who comes back
 };
 
 // The exit status of a started door that could not be run at all (no
@@ -57,6 +59,13 @@ struct Relay {
     std::int64_t hangup_ms = -1;            // when the door was told of a hang-up
     int stops_sent = 0;
 
+    // A caller whose connection drops while the door runs (a phone put to
+    // sleep, a page reloaded) may come back on a new one within away_ms:
+    // meanwhile the door plays on, its screen is kept, and nothing is sent.
+    bool resumable = false;
+    std::int64_t away_since_ms = -1;        // -1: not away
+    std::string screen;                     // the door's bytes since its last clear
+
     CallEnd end = CallEnd::NONE;            // why the call is ending
     bool keep_transcript = false;           // tests: the door's bytes as it sent them
     std::string transcript;
@@ -64,6 +73,7 @@ struct Relay {
     bool door_spoke = false;                // the door's bytes have gone to the caller
 
     bool caller_open() const { return caller_in >= 0; }
+    bool away() const { return away_since_ms >= 0; }
     bool door_started() const { return door_pid > 0; }
     bool door_ended() const { return door_pid > 0 && door_status >= 0; }
     // The call has nothing more to do: the caller is gone and the door
@@ -91,5 +101,9 @@ std::int64_t relay_deadline(const Relay& r, const RelayLimits& lim, std::int64_t
 // Ends the call from the caller's side: the connection is closed, the door
 // told as by a lost carrier.
 void relay_hang_up(Relay& r, CallEnd why, std::int64_t now_ms);
+// A resumable caller back on a new connection (`fd`, with its transport):
+// what the transport greets with, then the door's screen as it stands, and
+// the call goes on.
+void relay_come_back(Relay& r, int fd, std::unique_ptr<Transport> transport);
 
 }  // namespace host
