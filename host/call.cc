@@ -5,6 +5,8 @@
 #include "host/characters.h"
 #include "host/play.h"
 #include "host/sysop_text.h"
+#include <optional>
+
 #include "platform/runtime.h"
 
 namespace host {
@@ -16,10 +18,10 @@ std::string door_program(const Installation& inst, const std::string& program) {
 
 }  // namespace
 
-std::uint16_t guarded(const std::function<void()>& f) {
-    platform::Runtime rt;
-    const platform::ProgramEnd end = platform::run_program(rt, f);
-    return end.runtime_error ? end.code : 0;
+std::string file_trouble(const std::function<void()>& f) {
+    const std::optional<platform::ProgramEnd> end = platform::run_guarded(f);
+    if (!end) return {};
+    return end->detail.empty() ? "file error " + std::to_string(end->code) : end->detail;
 }
 
 platform::HoldResult call_claim_node(HostCall& c, const Installation& inst, int node,
@@ -60,9 +62,12 @@ bool character_held_elsewhere(const Installation& inst, std::uint16_t record) {
     return held == platform::HoldResult::BUSY;
 }
 
-std::uint16_t call_prepare_node(platform::Files& files, const Installation& inst,
-                                const HostCall& c, std::int32_t connect_speed, int minutes_left) {
-    return guarded([&] { prepare_node(files, inst, c.node, c.record, connect_speed, minutes_left); });
+std::string call_prepare_node(platform::Files& files, const Installation& inst,
+                              const HostCall& c, std::int32_t connect_speed, int minutes_left,
+                              std::uint8_t graphics_mode) {
+    return file_trouble([&] {
+        prepare_node(files, inst, c.node, c.record, connect_speed, minutes_left, graphics_mode);
+    });
 }
 
 platform::ChildLink call_start_linked(HostCall& c, const Installation& inst,
@@ -85,12 +90,8 @@ std::string call_settle(platform::Files& files, const Installation& inst, HostCa
     if (c.settled) return {};
     c.settled = true;
     std::string trouble;
-    if (c.door_started) {
-        if (const std::uint16_t err =
-                guarded([&] { settle_after_door(files, inst, c.node, c.record); }))
-            trouble = inst.host_dir + formats::PLAYER_FILE + ": file error " +
-                      std::to_string(err) + " taking the fairy back into the record";
-    }
+    if (c.door_started)
+        trouble = file_trouble([&] { settle_after_door(files, inst, c.node, c.record); });
     platform::release_held_lock(c.character_lock);
     c.character_lock = -1;
     return trouble;

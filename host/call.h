@@ -63,10 +63,12 @@ platform::HoldResult call_claim_character(HostCall& c, const Installation& inst,
 // Whether a character is held in play by a call of another host just now.
 bool character_held_elsewhere(const Installation& inst, std::uint16_t record);
 
-// 4. INFO.<n> for the claimed character and, when the node has none,
-// NODE<n>.DAT. 0, or the file error that stopped it.
-std::uint16_t call_prepare_node(platform::Files& files, const Installation& inst,
-                                const HostCall& c, std::int32_t connect_speed, int minutes_left);
+// 4. INFO.<n> for the claimed character (its names, as the door shows
+// them to the sysop) and, when the node has none, NODE<n>.DAT. "" or what
+// stopped it, with the file.
+std::string call_prepare_node(platform::Files& files, const Installation& inst,
+                              const HostCall& c, std::int32_t connect_speed, int minutes_left,
+                              std::uint8_t graphics_mode = 3);
 
 // 5. Starts `program` (empty: the module's glombery) for the call's node,
 // linked to the relay by a socket pair (its standard error in err_fd when
@@ -89,8 +91,9 @@ void call_release(HostCall& c);
 std::string call_log_line(const HostCall& c, CallEnd end, int door_status, std::int64_t now_ms);
 
 // Runs f, which may end in a run-time error (a host file that cannot be
-// read or written); 0, or the error's number. One call's file trouble
-// never ends the host.
-std::uint16_t guarded(const std::function<void()>& f);
+// read or written): "" when it did its work, else the file and the
+// system's reason for the sysop. One call's file trouble never ends the
+// host.
+std::string file_trouble(const std::function<void()>& f);
 
 }  // namespace host

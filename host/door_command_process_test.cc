@@ -129,7 +129,9 @@ TEST(DoorCommand, StandardInputAndOutputTranslatedToUtf8) {
     ASSERT_TRUE(record.has_value());
     const std::string info = read_file(rig.inst.host_dir + "INFO.7");
     EXPECT_EQ(0u, info.find(std::to_string(*record) + "\r\n3\r\n"));   // ANSI
-    EXPECT_NE(std::string::npos, info.find("\r\n45\r\n0\r\nAnna\r\nBerg\r\n"));
+    // The sysop's list and the door's status row name the character, not
+    // the BBS user's real name.
+    EXPECT_NE(std::string::npos, info.find("\r\n45\r\n0\r\nNight\r\nOwl\r\n")) << info;
     EXPECT_TRUE(std::filesystem::exists(rig.inst.host_dir + "NODE7.DAT"));
     EXPECT_NE(std::string::npos, read_file(rig.dir + "/velmhost.log").find("node 7 Night Owl (new): hung up"));
 }

@@ -20,6 +20,8 @@
 
 #include "formats/module_config.h"
 #include "formats/file_names.h"
+#include "host/call.h"
+#include "host/call_here.h"
 #include "host/characters.h"
 #include "host/demo.h"
 #include "host/door_command.h"
@@ -147,38 +149,39 @@ int run_play(const std::string& dir, int node, int record) {
                     std::to_string(count) + ")");
     // Not on a node where a door runs, nor while the character plays on a
     // node of velmhost serve or door.
-    int node_held = -1;
-    std::string node_error;
-    switch (platform::hold_lock(host::in_play_lock_path(inst), host::node_lock_slot(node),
-                                node_held, node_error)) {
+    host::HostCall call;
+    call.transport = "local";
+    std::string claim_error;
+    switch (host::call_claim_node(call, inst, node, claim_error)) {
     case platform::HoldResult::HELD: break;
     case platform::HoldResult::BUSY:
         return fail("another door runs on node " + std::to_string(node) +
                     " just now; give another node");
-    case platform::HoldResult::FAILED: return fail(node_error);
+    case platform::HoldResult::FAILED: return fail(claim_error);
     }
-    const platform::HeldLock release_node{node_held};
-    int in_play = -1;
-    std::string lock_error;
-    switch (platform::hold_lock(host::in_play_lock_path(inst), static_cast<std::uint32_t>(record),
-                                in_play, lock_error)) {
+    struct Release {
+        host::HostCall& c;
+        ~Release() { host::call_release(c); }
+    } release{call};
+    const auto at = static_cast<std::uint16_t>(record);
+    switch (host::call_claim_character(call, inst, at, claim_error)) {
     case platform::HoldResult::HELD: break;
     case platform::HoldResult::BUSY:
         return fail("the character at record " + std::to_string(record) +
                     " is playing on another node just now");
-    case platform::HoldResult::FAILED: return fail(lock_error);
+    case platform::HoldResult::FAILED: return fail(claim_error);
     }
-    const platform::HeldLock release{in_play};
-    host::prepare_node(files, inst, node, static_cast<std::uint16_t>(record), 0, LOCAL_MINUTES);
-    const host::Snapshot before = host::take_snapshot(files, inst, static_cast<std::uint16_t>(record));
-
-    const int pid = platform::spawn_program(inst.module_dir + "glombery", {std::to_string(node)},
-                                            inst.module_dir);
-    if (pid < 0) return fail("cannot start " + inst.module_dir + "glombery");
-    const int status = platform::wait_program(pid);
-
-    host::settle_after_door(files, inst, node, static_cast<std::uint16_t>(record));
-    const host::Snapshot after = host::take_snapshot(files, inst, static_cast<std::uint16_t>(record));
+    if (std::string trouble = host::call_prepare_node(files, inst, call, 0, LOCAL_MINUTES);
+        !trouble.empty())
+        return fail(trouble);
+    const host::Snapshot before = host::take_snapshot(files, inst, at);
+    int status = 0;
+    host::call_direct_here(call, inst, "", 0, 1, status);
+    if (status < 0 || status == host::DOOR_NOT_RUN)
+        return fail("cannot start " + inst.module_dir + "glombery");
+    if (std::string trouble = host::call_settle(files, inst, call); !trouble.empty())
+        fail(trouble);
+    const host::Snapshot after = host::take_snapshot(files, inst, at);
     std::cout << "\n";
     if (status != 0) std::cout << "The door ended with exit status " << status << ".\n";
     for (const std::string& line : host::describe_changes(before, after)) std::cout << line << "\n";

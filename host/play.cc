@@ -87,12 +87,13 @@ std::string mail_path(const Installation& inst, std::uint16_t record) {
 }
 
 void prepare_node(platform::Files& files, const Installation& inst, int node,
-                  std::uint16_t record, std::int32_t connect_speed, int minutes_left) {
+                  std::uint16_t record, std::int32_t connect_speed, int minutes_left,
+                  std::uint8_t graphics_mode) {
     formats::PlayerRecord p = formats::decode_player(platform::read_record(
         files, inst.host_dir + formats::PLAYER_FILE, formats::PLAYER_RECORD_SIZE, record));
     platform::rewrite_text(files, drop_file_path(inst, node),
                            drop_file_lines(caller_for(p, record), record, connect_speed,
-                                           minutes_left));
+                                           minutes_left, graphics_mode));
     if (!files.can_read(node_file_path(inst, node))) {
         if (int err = files.write_all(node_file_path(inst, node), node_file_text()))
             platform::run_error(static_cast<std::uint16_t>(err));

@@ -28,7 +28,8 @@ std::string mail_path(const Installation& inst, std::uint16_t record);
 // character at `record`, as the host does before it starts the door. A
 // missing record is a run-time error.
 void prepare_node(platform::Files& files, const Installation& inst, int node,
-                  std::uint16_t record, std::int32_t connect_speed, int minutes_left);
+                  std::uint16_t record, std::int32_t connect_speed, int minutes_left,
+                  std::uint8_t graphics_mode = 3);
 
 Snapshot take_snapshot(platform::Files& files, const Installation& inst, std::uint16_t record);
 
