@@ -38,16 +38,6 @@ std::uint16_t guarded(F&& f) {
     return end.runtime_error ? end.code : 0;
 }
 
-// As guarded, but what went wrong for the sysop's log: the file and the
-// system's reason ("PLAYER.DAT: No space left on device"); empty when f
-// did its work.
-template <class F>
-std::string file_trouble(F&& f) {
-    const std::optional<platform::ProgramEnd> end = platform::run_guarded(std::forward<F>(f));
-    if (!end) return {};
-    return end->detail.empty() ? "file error " + std::to_string(end->code) : end->detail;
-}
-
 std::string wall_time(platform::Clock& clock) { return log_time(clock); }
 
 std::string bbs_name_of(platform::Files& files, const Installation& inst) {
@@ -60,44 +50,18 @@ std::string bbs_name_of(platform::Files& files, const Installation& inst) {
     return "velmhost";
 }
 
-// The lowest node that no call here has and no other host (velmhost door
-// under a BBS, velmhost play) holds; its lock in lock_fd (-1 when the lock
-// file cannot be had: the character's lock reports that). 0: none free.
-int free_node(const Server& s, int& lock_fd) {
-    for (int n = 1; n <= s.opt.nodes; ++n) {
-        if (s.busy[static_cast<std::size_t>(n)]) continue;
-        std::string error;
-        if (platform::hold_lock(in_play_lock_path(s.inst), node_lock_slot(n), lock_fd, error) ==
-            platform::HoldResult::BUSY)
-            continue;
-        return n;
-    }
-    return 0;
-}
-
 bool record_in_play(const Server& s, const Call& self, std::uint16_t record) {
     for (const Call& c : s.calls)
         if (&c != &self && c.playing && !c.relay.door_ended() && c.record == record) return true;
     // On a node of another host, such as velmhost door under a BBS.
-    int fd = -1;
-    std::string error;
-    const platform::HoldResult held =
-        platform::hold_lock(in_play_lock_path(s.inst), record, fd, error);
-    platform::release_held_lock(fd);
-    return held == platform::HoldResult::BUSY;
-}
-
-void release_character(Call& c) {
-    platform::release_held_lock(c.character_lock);
-    c.character_lock = -1;
+    return character_held_elsewhere(s.inst, record);
 }
 
 // The caller's character is kept for this call until its door has ended;
 // false, the caller told why, when that cannot be.
 bool hold_character(Server& s, Call& c) {
     std::string error;
-    const platform::HoldResult held =
-        platform::hold_lock(in_play_lock_path(s.inst), c.record, c.character_lock, error);
+    const platform::HoldResult held = call_claim_character(c, s.inst, c.login.record, error);
     if (held == platform::HoldResult::HELD) return true;
     if (held == platform::HoldResult::BUSY) {
         relay_say(c.relay, "\r\n" + c.login.name + " is playing on another node just now.  Goodbye.\r\n");
@@ -116,10 +80,11 @@ LoginWorld world_for(Server& s, Call& c) {
             [&s, &c](std::uint16_t record) { return record_in_play(s, c, record); }, true};
 }
 
-void take_call(Server& s, int fd) {
-    int node_lock = -1;
-    const int node = free_node(s, node_lock);
-    if (node == 0) {
+// A new caller on `fd`, come by `transport` from `address`.
+void take_call(Server& s, int fd, std::unique_ptr<Transport> transport, std::string address) {
+    HostCall claimed;
+    if (!call_claim_free_node(claimed, s.inst, s.opt.nodes,
+                              [&s](int n) { return s.busy[static_cast<std::size_t>(n)]; })) {
         platform::io_write(fd, s.opt.nodes == 1
                                    ? std::string("\r\nThe line is busy; please call again later.\r\n")
                                    : "\r\nAll " + std::to_string(s.opt.nodes) +
@@ -129,15 +94,17 @@ void take_call(Server& s, int fd) {
               << (s.opt.nodes == 1 ? " node is" : " nodes are") << " busy" << std::endl;
         return;
     }
+    const int node = claimed.node;
     s.busy[static_cast<std::size_t>(node)] = true;
     ++s.calls_taken;
     Call& c = s.calls.emplace_back();
-    c.node = node;
-    c.node_lock = node_lock;
-    c.connected_ms = s.clock.monotonic_ms();
+    static_cast<HostCall&>(c) = claimed;
+    c.transport = transport->name();
+    c.address = std::move(address);
+    c.started_ms = s.clock.monotonic_ms();
     c.connected_at = wall_time(s.clock);
     c.relay.caller_in = c.relay.caller_out = fd;
-    c.relay.transport = make_telnet_transport(true);
+    c.relay.transport = std::move(transport);
     c.relay.keep_transcript = s.opt.keep_transcripts;
     c.relay.to_caller += c.relay.transport->greeting();
     LoginWorld w = world_for(s, c);
@@ -152,21 +119,20 @@ void take_call(Server& s, int fd) {
 }
 
 void start_door(Server& s, Call& c) {
-    c.record = c.login.record;
+    c.character = c.login.name;
     c.relay.translator.charset = c.login.charset;
     // Two callers may both have passed the name's check before either
     // started; the lock decides.
     if (!hold_character(s, c)) return;
-    const std::string trouble = file_trouble([&] {
-        prepare_node(s.files, s.inst, c.node, c.record, REMOTE_SPEED, REMOTE_MINUTES);
-    });
+    const std::string trouble =
+        call_prepare_node(s.files, s.inst, c, REMOTE_SPEED, REMOTE_MINUTES);
     const std::string program =
         s.opt.door_program.empty() ? s.inst.module_dir + "glombery" : s.opt.door_program;
     platform::ChildLink door;
-    if (trouble.empty())
-        door = platform::spawn_linked(program, {std::to_string(c.node)}, s.inst.module_dir, true);
+    if (trouble.empty()) door = call_start_linked(c, s.inst, s.opt.door_program, true);
     if (door.pid < 0) {
-        release_character(c);
+        c.door_started = false;
+        call_settle(s.files, s.inst, c);
         s.log << wall_time(s.clock) << " node " << c.node << ": the door would not start ("
               << (trouble.empty() ? program : visible(trouble)) << ")" << std::endl;
         relay_say(c.relay, "\r\nThe door would not start; the sysop has been told.\r\n");
@@ -176,7 +142,6 @@ void start_door(Server& s, Call& c) {
     }
     c.playing = true;
     c.door_errors = door.err_fd;
-    c.door_started_ms = s.clock.monotonic_ms();
     relay_attach_door(c.relay, door.pid, door.fd);
 }
 
@@ -286,14 +251,10 @@ void after_login_input(Server& s, Call& c) {
 // After the door: the fairy goes back into the character's record, and a
 // caller still on the line is said goodbye to.
 void settle_after_call(Server& s, Call& c) {
-    if (c.door_settled || !c.playing || !c.relay.door_ended()) return;
-    c.door_settled = true;
-    if (const std::string trouble =
-            file_trouble([&] { settle_after_door(s.files, s.inst, c.node, c.record); });
-        !trouble.empty())
+    if (c.settled || !c.playing || !c.relay.door_ended()) return;
+    if (const std::string trouble = call_settle(s.files, s.inst, c); !trouble.empty())
         s.log << wall_time(s.clock) << " node " << c.node << ": taking the fairy back: "
               << visible(trouble) << std::endl;
-    release_character(c);
     const bool never_ran = c.relay.door_status == DOOR_NOT_RUN;
     if (never_ran)
         s.log << wall_time(s.clock) << " node " << c.node << ": the door would not start ("
@@ -306,14 +267,11 @@ void settle_after_call(Server& s, Call& c) {
     }
 }
 
-void log_call(Server& s, const Call& c) {
-    const std::int64_t ms = s.clock.monotonic_ms() - c.connected_ms;
-    std::string how = call_end_text(c.relay.end);
-    if (c.playing) how += ", the door ended with status " + std::to_string(c.relay.door_status);
-    else if (c.relay.end != CallEnd::LOGIN) how += " at the login";
-    const std::string who = c.login.name.empty() ? "(no name)" : visible(c.login.name);
-    s.log << c.connected_at << " node " << c.node << " " << who << ": " << how << ", "
-          << (ms + 30000) / 60000 << " min" << std::endl;
+void log_call(Server& s, Call& c) {
+    if (c.character.empty()) c.character = c.login.name;
+    s.log << c.connected_at << " "
+          << call_log_line(c, c.relay.end, c.relay.door_status, s.clock.monotonic_ms())
+          << std::endl;
 }
 
 std::int64_t next_deadline(Server& s, std::int64_t now) {
@@ -323,7 +281,7 @@ std::int64_t next_deadline(Server& s, std::int64_t now) {
         // A password hash on its way: look again shortly.
         if (c.login.work.kind != LoginWork::Kind::NONE) d = now + WORK_POLL_MS;
         if (!c.playing && c.relay.caller_open()) {
-            const std::int64_t login_end = c.connected_ms + s.opt.login_limit_ms;
+            const std::int64_t login_end = c.started_ms + s.opt.login_limit_ms;
             if (d < 0 || login_end < d) d = login_end;
         }
         if (d >= 0 && (at < 0 || d < at)) at = d;
@@ -335,7 +293,7 @@ void accept_calls(Server& s) {
     for (int i = 0; i < ACCEPTS_PER_STEP; ++i) {
         const int fd = platform::tcp_accept_caller(s.listener);
         if (fd < 0) return;
-        take_call(s, fd);
+        take_call(s, fd, make_telnet_transport(true), platform::peer_address(fd));
     }
 }
 
@@ -389,7 +347,7 @@ void serve_step(Server& s, int max_wait_ms) {
         i += 4;
         after_login_input(s, c);
         if (!c.playing && c.relay.caller_open() && !c.relay.close_when_sent &&
-            now - c.connected_ms >= s.opt.login_limit_ms) {
+            now - c.started_ms >= s.opt.login_limit_ms) {
             // Told why, as far as the line takes it at once: a caller who
             // reads nothing does not keep the node.
             relay_say(c.relay, "\r\nYou took too long to log in.  Goodbye.\r\n");
@@ -410,8 +368,7 @@ void serve_step(Server& s, int max_wait_ms) {
                 s.log << wall_time(s.clock) << " node " << it->node << ": "
                       << visible(done.trouble) << std::endl;
         log_call(s, *it);
-        release_character(*it);
-        platform::release_held_lock(it->node_lock);
+        call_release(*it);
         s.busy[static_cast<std::size_t>(it->node)] = false;
         it = s.calls.erase(it);
     }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "host/call.h"
 #include "host/demo.h"
 #include "host/login.h"
 #include "host/play.h"
@@ -41,19 +42,13 @@ struct ServeOptions {
     bool keep_transcripts = false;          // tests: keep each door's bytes
 };
 
-// One caller, from the connection to the hang-up.
-struct Call {
-    int node = 0;
+// One caller, from the connection to the hang-up: the call's steps
+// (call.h), the relay to the caller and the door, and the login before it.
+struct Call : HostCall {
     Relay relay;
     Login login;
     bool playing = false;                   // the door has been started
-    std::uint16_t record = 0;
-    std::int64_t connected_ms = 0;
-    std::int64_t door_started_ms = 0;
     std::string connected_at;               // wall time, for the log
-    bool door_settled = false;
-    int character_lock = -1;                // holds the character in play (characters.h)
-    int node_lock = -1;                     // holds the node against other hosts
     int door_errors = -1;                   // the door's standard error, for the log
     std::string door_said;                  // of it, a line not yet ended
     std::future<LoginWorkDone> work;        // the login's work, running beside the loop

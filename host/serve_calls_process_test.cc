@@ -56,6 +56,8 @@ TEST(ServeCalls, EachCallerGetsANodeUntilAllAreBusy) {
     ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.size() == 1; }));
     EXPECT_NE(std::string::npos, rig.log.str().find(" node 1 Bram: hung up, the door ended"))
         << rig.log.str();
+    // The line names how the caller came, and from where.
+    EXPECT_NE(std::string::npos, rig.log.str().find(" min, telnet from 127.0.0.1:")) << rig.log.str();
     TelnetClient& d = rig.call("xterm");
     EXPECT_TRUE(rig.run_until([&] { return d.shows("node 1."); }));
 }

@@ -24,6 +24,9 @@ int tcp_accept_caller(int listen_fd);
 int tcp_accept(int listen_fd);
 // A connection to 127.0.0.1:port, or -1.
 int tcp_connect_local(int port);
+// The far end of a connected socket, for the log: "192.0.2.7:40312",
+// "[2001:db8::1]:40312"; "" when it is not an internet socket.
+std::string peer_address(int fd);
 
 // Starts program (args without its own name) in work_dir with one end of a
 // socket pair as its standard input and output; `fd` is the other end,
