@@ -8,6 +8,7 @@
 
 #include "formats/module_config.h"
 #include "host/characters.h"
+#include "host/stale_files.h"
 #include "host/sysop_text.h"
 #include "platform/dos_file.h"
 #include "platform/linux_clock.h"
@@ -306,6 +307,7 @@ void kill_doors(Server& s) {
 }  // namespace
 
 bool serve_open(Server& s, std::string& error) {
+    clear_stale_files(s.files, s.clock, s.inst, s.log);
     s.busy.assign(static_cast<std::size_t>(s.opt.nodes) + 1, false);
     s.bbs_name = bbs_name_of(s.files, s.inst);
     s.listener = platform::tcp_listen(s.opt.listen_address, s.opt.port, error);

@@ -190,6 +190,35 @@ TEST(ServeCalls, ThreeWrongPasswordsHangUpAndNoPasswordIsStoredInTheClear) {
     EXPECT_EQ(0600u, st.st_mode & 0777);
 }
 
+// PLAYER.DAT's lock held by another process (a door writing back, or one
+// that hangs): a caller making a character waits for it, but the loop does
+// not, so another caller's keys are echoed and answered meanwhile. The
+// character is made once the lock is given back, with its owner.
+TEST(ServeCalls, TheLoopGoesOnWhileACharacterWaitsForALock) {
+    ServeRig rig;
+    const std::string lock = rig.inst.host_dir + "PLAYER.DAX";
+    std::ofstream(lock) << ::getppid() << "\r\n";          // a live process's
+    TelnetClient& a = rig.call("xterm");
+    TelnetClient& b = rig.call("xterm");
+    ASSERT_TRUE(rig.run_until([&] { return a.shows("What is your name?") && b.shows("What is your name?"); }));
+    a.type("Night Owl\ry");
+    ASSERT_TRUE(rig.run_until([&] { return a.shows("Password (4 to 64"); }));
+    a.type("hoot-hoot!\rhoot-hoot!\r");
+    ASSERT_TRUE(rig.run_until([&] { return a.shows("(M)ale or (F)emale?"); }));
+    a.type("f");
+    ASSERT_TRUE(rig.run_until([&] { return rig.call_on(1)->work.valid(); }));
+    b.type("Pell Mell\r");
+    ASSERT_TRUE(rig.run_until([&] { return b.shows("Make a new character? (Y/N)"); })) << b.data;
+    EXPECT_FALSE(a.shows("Welcome")) << a.data;
+    EXPECT_TRUE(std::filesystem::exists(lock));
+
+    std::filesystem::remove(lock);                          // given back
+    ASSERT_TRUE(rig.run_until([&] { return a.shows("Welcome, Night Owl!"); })) << a.data;
+    EXPECT_FALSE(std::filesystem::exists(lock));
+    EXPECT_TRUE(password_matches(read_owners(rig.files, password_path(rig.inst)).at(5).hash,
+                                 "hoot-hoot!"));
+}
+
 TEST(ServeCalls, ACallerWhoDoesNotLogInInTimeIsToldWhyBeforeTheHangUp) {
     ServeRig rig;
     TelnetClient& a = rig.call("xterm");

@@ -64,8 +64,11 @@ struct Files {
     // failed write that grew the file cuts it back to its old length.
     virtual int write_at(const std::string& path, std::uint64_t offset,
                          std::string_view data) = 0;
-    // Creates an empty file only when none exists; DOS_FILE_EXISTS otherwise.
-    // Testing for the file and creating it are one step.
+    // Creates a file only when none exists; DOS_FILE_EXISTS otherwise.
+    // Testing for the file and creating it are one step. For lock files: it
+    // holds the creating process's id and a line end (never read by those
+    // who wait for the lock; a starting server looks whether that process
+    // still lives), or nothing where the system cannot tell.
     virtual int create_exclusive(const std::string& path) = 0;
     virtual int remove(const std::string& path) = 0;
     // Renames, replacing the target in one step when it exists.

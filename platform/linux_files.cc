@@ -348,12 +348,46 @@ int LinuxFiles::write_at(const std::string& path, std::uint64_t offset, std::str
     return close_checked(fd, err);
 }
 
+namespace {
+
+std::string owner_text() { return std::to_string(::getpid()) + "\r\n"; }
+
+// The file made whole with the owner's process id, then linked into place
+// in one step: nobody sees it without its owner, and a process killed on
+// the way leaves nothing. 1 made, 0 there already, -1 not done this way
+// (no O_TMPFILE on this file system, no /proc): errno says why.
+int link_owned(const std::string& target) {
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const int fd = open_retrying(dir.c_str(), O_TMPFILE | O_WRONLY);
+    if (fd < 0) return -1;
+    const std::string owner = owner_text();
+    const bool written = ::write(fd, owner.data(), owner.size()) == static_cast<ssize_t>(owner.size());
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const int linked = written ? ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(),
+                                          AT_SYMLINK_FOLLOW)
+                               : -1;
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    if (linked == 0) return 1;
+    return written && saved == EEXIST ? 0 : -1;
+}
+
+}  // namespace
+
 int LinuxFiles::create_exclusive(const std::string& path) {
     ResolvedPath r = resolve_path(path);
     if (r.error == DOS_OK) return DOS_FILE_EXISTS;
     if (r.error != DOS_FILE_NOT_FOUND) return failed(r.error, ENOENT);
+    const int linked = link_owned(r.path);
+    if (linked >= 0) return linked == 1 ? DOS_OK : DOS_FILE_EXISTS;
     int fd = open_retrying(r.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
     if (fd < 0) return errno == EEXIST ? DOS_FILE_EXISTS : failed(dos_error(errno, DOS_WRITE_ERROR), errno);
+    // The owner written after the create: a process killed between the two
+    // leaves a file without one, which only the stale-lock rule takes away.
+    const std::string owner = owner_text();
+    (void)!::write(fd, owner.data(), owner.size());
     return close_checked(fd, DOS_OK);
 }
 

@@ -1,8 +1,10 @@
 // Shared-file locks and the small file tests every part of both programs
 // uses. Several nodes share the host's and the module's files; before a node
-// reads or rewrites one it takes the file's lock: an empty companion file
-// whose name is the protected path with its last character replaced by "X"
-// (PLAYER.DAT is locked by PLAYER.DAX). Only its presence counts.
+// reads or rewrites one it takes the file's lock: a companion file whose
+// name is the protected path with its last character replaced by "X"
+// (PLAYER.DAT is locked by PLAYER.DAX). Only its presence counts to those
+// who wait for it; it holds its taker's process id, so that one left by a
+// killed process can be known for what it is (platform/linux_leftovers.h).
 //
 // Kept free of the console and the door record: the setup program uses the
 // same helpers.
