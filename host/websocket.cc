@@ -225,7 +225,10 @@ void WebSocketReader::end_control() {
         if (state == State::OPEN) pong_ = websocket_frame(WsOpcode::PONG, control_);
         return;
     }
-    if (opcode_ != WsOpcode::CLOSE) return;     // a pong: nothing owed
+    if (opcode_ == WsOpcode::PONG) {
+        ++pongs;
+        return;
+    }
     std::uint16_t code = 0;
     if (control_.size() == 1) return fail(WS_PROTOCOL_ERROR);
     if (control_.size() >= 2) {

@@ -71,6 +71,9 @@ struct WebSocketReader {
     // sent (0 when its close carried none), or the one it was failed with.
     std::uint16_t close_code = 0;
     bool client_closed = false;     // the client sent a close frame
+    // Pongs the client sent: a server that pings an idle caller sees here
+    // whether the other end is still there.
+    std::uint64_t pongs = 0;
 
     // The client's data (binary and text alike), unmasked, from `bytes`.
     std::string input(std::string_view bytes);

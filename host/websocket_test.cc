@@ -153,6 +153,10 @@ TEST(WebSocketReader, KeepsOnlyTheLatestPongOfAFlood) {
     EXPECT_EQ("", r.input(flood));
     EXPECT_EQ(websocket_frame(WsOpcode::PONG, "4999"), r.take_output());
     EXPECT_FALSE(r.has_output());
+    // The client's own pongs are counted, never answered.
+    r.input(client_frame(FIN | PONG, "") + client_frame(FIN | PONG, "x"));
+    EXPECT_EQ(2u, r.pongs);
+    EXPECT_FALSE(r.has_output());
     // A pong waiting when the connection fails is dropped: the close is last.
     r.input(client_frame(FIN | PING, "a") + client_frame(FIN | BIN, "x", false));
     EXPECT_EQ(server_close(WS_PROTOCOL_ERROR), r.take_output());
