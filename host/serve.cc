@@ -3,15 +3,18 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <future>
 #include <optional>
 
 #include "formats/module_config.h"
 #include "host/characters.h"
+#include "host/serve_limits.h"
 #include "host/stale_files.h"
 #include "host/sysop_text.h"
 #include "platform/dos_file.h"
 #include "platform/linux_clock.h"
+#include "platform/linux_descriptors.h"
 #include "platform/linux_files.h"
 #include "platform/linux_held_lock.h"
 #include "platform/linux_io.h"
@@ -82,14 +85,17 @@ LoginWorld world_for(Server& s, Call& c) {
 }
 
 // A new caller on `fd`, come by `transport` from `address`.
+std::string lines_busy(const Server& s) {
+    return s.opt.nodes == 1 ? std::string("\r\nThe line is busy; please call again later.\r\n")
+                            : "\r\nAll " + std::to_string(s.opt.nodes) +
+                                  " lines are busy; please call again later.\r\n";
+}
+
 void take_call(Server& s, int fd, std::unique_ptr<Transport> transport, std::string address) {
     HostCall claimed;
     if (!call_claim_free_node(claimed, s.inst, s.opt.nodes,
                               [&s](int n) { return s.busy[static_cast<std::size_t>(n)]; })) {
-        platform::io_write(fd, s.opt.nodes == 1
-                                   ? std::string("\r\nThe line is busy; please call again later.\r\n")
-                                   : "\r\nAll " + std::to_string(s.opt.nodes) +
-                                         " lines are busy; please call again later.\r\n");
+        platform::io_write(fd, lines_busy(s));
         platform::close_fd(fd);
         s.log << wall_time(s.clock) << " a call turned away: all " << s.opt.nodes
               << (s.opt.nodes == 1 ? " node is" : " nodes are") << " busy" << std::endl;
@@ -290,10 +296,25 @@ std::int64_t next_deadline(Server& s, std::int64_t now) {
     return at;
 }
 
+// Out of descriptors: the caller waiting is told the lines are busy (on
+// the descriptor kept for it), and the listener is left alone a while, so
+// the loop does not spin on a connection it cannot take.
+void pause_accepting(Server& s, int sys_error) {
+    s.accepting_from_ms = s.clock.monotonic_ms() + s.opt.accept_pause_ms;
+    const bool told = platform::turn_away_with_reserve(s.listener, s.reserve_fd, lines_busy(s));
+    s.log << wall_time(s.clock) << " out of descriptors (" << std::strerror(sys_error) << "): "
+          << (told ? "a call turned away as busy; " : "") << "no calls taken for "
+          << s.opt.accept_pause_ms << " ms" << std::endl;
+}
+
 void accept_calls(Server& s) {
     for (int i = 0; i < ACCEPTS_PER_STEP; ++i) {
-        const int fd = platform::tcp_accept_caller(s.listener);
-        if (fd < 0) return;
+        int sys_error = 0;
+        const int fd = platform::tcp_accept_caller(s.listener, &sys_error);
+        if (fd < 0) {
+            if (platform::out_of_descriptors(sys_error)) pause_accepting(s, sys_error);
+            return;
+        }
         take_call(s, fd, make_telnet_transport(true), platform::peer_address(fd));
     }
 }
@@ -311,13 +332,15 @@ bool serve_open(Server& s, std::string& error) {
     s.busy.assign(static_cast<std::size_t>(s.opt.nodes) + 1, false);
     s.bbs_name = bbs_name_of(s.files, s.inst);
     s.listener = platform::tcp_listen(s.opt.listen_address, s.opt.port, error);
+    if (s.reserve_fd < 0) s.reserve_fd = platform::reserve_descriptor();
     return s.listener >= 0;
 }
 
 void serve_step(Server& s, int max_wait_ms) {
     std::vector<platform::PollItem> items;
     items.reserve(2 + 4 * s.calls.size());
-    items.push_back({s.stopping ? -1 : s.listener, true});
+    const bool accepting = !s.stopping && s.clock.monotonic_ms() >= s.accepting_from_ms;
+    items.push_back({accepting ? s.listener : -1, true});
     items.push_back({s.wake_fd, true});
     for (const Call& c : s.calls) {
         platform::PollItem three[3];
@@ -327,7 +350,10 @@ void serve_step(Server& s, int max_wait_ms) {
     }
     std::int64_t now = s.clock.monotonic_ms();
     int timeout = max_wait_ms;
-    if (const std::int64_t d = next_deadline(s, now); d >= 0) {
+    std::int64_t d = next_deadline(s, now);
+    if (!s.stopping && s.accepting_from_ms > now && (d < 0 || s.accepting_from_ms < d))
+        d = s.accepting_from_ms;
+    if (d >= 0) {
         const std::int64_t wait = d > now ? d - now : 0;
         if (timeout < 0 || wait < timeout) timeout = static_cast<int>(wait);
     }
@@ -374,7 +400,7 @@ void serve_step(Server& s, int max_wait_ms) {
         s.busy[static_cast<std::size_t>(it->node)] = false;
         it = s.calls.erase(it);
     }
-    if (!s.stopping && items[0].readable) accept_calls(s);
+    if (!s.stopping && accepting && items[0].readable) accept_calls(s);
 }
 
 void serve_stop(Server& s) {
@@ -382,6 +408,8 @@ void serve_stop(Server& s) {
     s.stopping = true;
     platform::close_fd(s.listener);
     s.listener = -1;
+    platform::close_fd(s.reserve_fd);
+    s.reserve_fd = -1;
     const std::int64_t now = s.clock.monotonic_ms();
     for (Call& c : s.calls) {
         if (c.relay.caller_open()) {
@@ -397,6 +425,7 @@ int serve(const Installation& inst, const ServeOptions& opt, std::ostream& log) 
     platform::LinuxFiles files;
     platform::LinuxClock clock;
     Server s{.inst = inst, .opt = opt, .files = files, .clock = clock, .log = log};
+    const std::string fitted = fit_descriptors(s.opt.nodes);
     s.wake_fd = platform::signals_wake_fd();
     std::string error;
     if (!serve_open(s, error)) {
@@ -406,7 +435,8 @@ int serve(const Installation& inst, const ServeOptions& opt, std::ostream& log) 
     }
     log << wall_time(clock) << " serving " << inst.root << " on " << opt.listen_address << ":"
         << opt.port << " (telnet " << opt.listen_address << " " << opt.port << "); nodes 1 to "
-        << opt.nodes << ".  Ctrl-C stops." << std::endl;
+        << s.opt.nodes << ".  Ctrl-C stops." << std::endl;
+    if (!fitted.empty()) log << wall_time(clock) << " " << fitted << "." << std::endl;
     while (!s.stopping || !s.calls.empty()) serve_step(s, -1);
     log << wall_time(clock) << " stopped after " << s.calls_taken << " calls." << std::endl;
     return 0;

@@ -40,6 +40,7 @@ struct ServeOptions {
     std::string door_program;               // empty: the module directory's glombery
     int hashes_at_once = 2;                 // password hashes, 16 MiB each while they run
     bool keep_transcripts = false;          // tests: keep each door's bytes
+    int accept_pause_ms = 200;              // out of descriptors: no calls taken for this long
 };
 
 // One caller, from the connection to the hang-up: the call's steps
@@ -67,6 +68,8 @@ struct Server {
     std::vector<bool> busy{};               // by node
     bool stopping = false;
     unsigned long calls_taken = 0;
+    int reserve_fd = -1;                    // given up to tell a caller, when out of descriptors
+    std::int64_t accepting_from_ms = 0;     // the listener is left alone until then
 };
 
 // Opens the listening socket; false with the reason.

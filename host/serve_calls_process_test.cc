@@ -4,11 +4,14 @@
 // game itself does not matter.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 
 #include "host/characters.h"
 #include "host/passwords.h"
@@ -217,6 +220,61 @@ TEST(ServeCalls, TheLoopGoesOnWhileACharacterWaitsForALock) {
     EXPECT_FALSE(std::filesystem::exists(lock));
     EXPECT_TRUE(password_matches(read_owners(rig.files, password_path(rig.inst)).at(5).hash,
                                  "hoot-hoot!"));
+}
+
+// The process's descriptor limit, lowered for a test and put back: every
+// free descriptor below the highest open one taken (the limit bounds the
+// numbers, not the count), and room for `more`.
+struct LoweredDescriptorLimit {
+    rlimit saved{};
+    std::vector<int> fillers;
+    explicit LoweredDescriptorLimit(int more) {
+        int highest = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+            highest = std::max(highest, std::stoi(e.path().filename().string()));
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) {
+            if (fd > highest) {
+                ::close(fd);
+                break;
+            }
+            fillers.push_back(fd);
+        }
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        rlimit low = saved;
+        low.rlim_cur = static_cast<rlim_t>(highest + 1 + more);
+        ::setrlimit(RLIMIT_NOFILE, &low);
+    }
+    ~LoweredDescriptorLimit() {
+        ::setrlimit(RLIMIT_NOFILE, &saved);
+        for (int fd : fillers) ::close(fd);
+    }
+};
+
+// Out of descriptors, a caller is told the lines are busy (on the
+// descriptor kept for that), and the listener is left alone for a while
+// on the server's clock rather than polled again at once.
+TEST(ServeCalls, OutOfDescriptorsACallerIsToldTheLinesAreBusy) {
+    ServeRig rig;
+    TelnetClient& a = rig.call("xterm");
+    ASSERT_TRUE(rig.run_until([&] { return a.shows("What is your name?"); }));
+    std::optional<LoweredDescriptorLimit> low;
+    low.emplace(1);                                         // b's end; none for the server
+    TelnetClient& b = rig.call("xterm");
+    ASSERT_GE(b.fd, 0);
+    ASSERT_TRUE(rig.run_until([&] { return b.closed; }, 2000)) << b.data;
+    EXPECT_TRUE(b.shows("All 255 lines are busy; please call again later.")) << b.data;
+    EXPECT_NE(std::string::npos, rig.log.str().find("out of descriptors (Too many open files): a "
+                                                    "call turned away as busy; no calls taken for "
+                                                    "200 ms")) << rig.log.str();
+    b.hang_up();
+    low.reset();
+    // Descriptors again, but the pause is not over: the next caller waits.
+    TelnetClient& c = rig.call("xterm");
+    for (int i = 0; i < 20; ++i) rig.step(1);
+    EXPECT_FALSE(c.shows("What is your name?")) << c.data;
+    rig.clock.advance(200);
+    EXPECT_TRUE(rig.run_until([&] { return c.shows("What is your name?"); }));
+    EXPECT_TRUE(rig.run_until([&] { return rig.server.calls.size() == 2; }));
 }
 
 TEST(ServeCalls, ACallerWhoDoesNotLogInInTimeIsToldWhyBeforeTheHangUp) {

@@ -132,3 +132,31 @@ TEST(Serve, StoppingTheServerEndsItsDoors) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+// A descriptor limit that cannot hold every node: serve raises what it may
+// and offers only the nodes the limit holds, and says so at its start.
+TEST(Serve, TheNodesFitTheDescriptorLimitAndTheStartSaysSo) {
+    ServedDemo demo;                                        // for its installation
+    const int port = free_port();
+    const std::string log = demo.dir + "/low.log";
+    const std::string command =
+        "ulimit -n 400 && exec " + platform::testing::shell_quoted(demo.velmhost) + " serve " +
+        platform::testing::shell_quoted(demo.dir + "/demo") + " " + std::to_string(port) + " >" +
+        platform::testing::shell_quoted(log);
+    const int pid = platform::spawn_program("/bin/sh", {"-c", command}, demo.dir);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(wait_until([&] { return read_file(log).find("nodes 1 to 56 only") != std::string::npos; }))
+        << read_file(log);
+    ::kill(pid, SIGTERM);
+    platform::wait_program(pid);
+    EXPECT_NE(std::string::npos, read_file(log).find("nodes 1 to 56.  Ctrl-C stops.")) << read_file(log);
+    EXPECT_NE(std::string::npos,
+              read_file(log).find("the descriptor limit 400 (the most allowed: 400) holds 56 of the "
+                                  "255 nodes asked for")) << read_file(log);
+}
+
+}  // namespace
+}  // namespace host

@@ -73,9 +73,12 @@ int tcp_port_of(int fd) {
     return ntohs(reinterpret_cast<sockaddr_in*>(&addr)->sin_port);
 }
 
-int tcp_accept_caller(int listen_fd) {
+int tcp_accept_caller(int listen_fd, int* sys_error) {
     const int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        if (sys_error) *sys_error = errno;
+        return -1;
+    }
     // Keepalive after 60 s of silence, then every 10 s, 6 tries.
     const int on = 1, idle_s = 60, interval_s = 10, count = 6;
     ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);

@@ -18,8 +18,10 @@ int tcp_listen(const std::string& address, int port, std::string& error);
 int tcp_port_of(int fd);
 // A caller's new connection, or -1 when none waits: non-blocking, with
 // keys sent on at once (no Nagle delay) and TCP keepalive, so a peer that
-// vanished without a word is found within about two minutes.
-int tcp_accept_caller(int listen_fd);
+// vanished without a word is found within about two minutes. With
+// `sys_error`, the system's error number when none was taken (EAGAIN: none
+// waits; EMFILE: out of descriptors).
+int tcp_accept_caller(int listen_fd, int* sys_error = nullptr);
 // A new connection, or -1.
 int tcp_accept(int listen_fd);
 // A connection to 127.0.0.1:port, or -1.
