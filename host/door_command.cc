@@ -18,6 +18,7 @@
 #include "platform/linux_held_lock.h"
 #include "platform/linux_io.h"
 #include "platform/linux_process.h"
+#include "platform/linux_sysop.h"
 #include "platform/linux_signals.h"
 #include "platform/linux_tcp.h"
 #include "platform/linux_terminal.h"
@@ -27,6 +28,8 @@ namespace host {
 namespace {
 
 constexpr std::int32_t DEFAULT_SPEED = 38400;
+// BBSes write a few hundred bytes; a larger file is none.
+constexpr std::uint64_t DOOR32_MAX_BYTES = 1u << 20;
 
 void append_log(const Installation& inst, platform::Clock& clock, const std::string& line) {
     std::ofstream out(inst.root + "velmhost.log", std::ios::app);
@@ -97,6 +100,41 @@ DoorCharacter door_character(platform::Files& files, platform::Clock& clock,
     return c;
 }
 
+// The drop file's text, read at most DOOR32_MAX_BYTES far; why not.
+std::string read_drop_file(platform::Files& files, const std::string& path, std::string& text) {
+    const auto cannot = [&](const std::string& why) {
+        return path + ": cannot read the drop file (" + why + ")";
+    };
+    std::uint64_t size = 0;
+    std::uint16_t e = files.size(path, size);
+    if (e == platform::DOS_OK && size > DOOR32_MAX_BYTES)
+        return path + ": the drop file is " + std::to_string(size) +
+               " bytes long; a DOOR32.SYS has eleven short lines (at most " +
+               std::to_string(DOOR32_MAX_BYTES) + " bytes are read)";
+    if (e == platform::DOS_OK) e = files.read_at(path, 0, static_cast<std::size_t>(size), text);
+    if (e == platform::DOS_OK) return {};
+    if (e == platform::DOS_FILE_NOT_FOUND || e == platform::DOS_PATH_NOT_FOUND)
+        return cannot("there is no such file");
+    if (e == platform::DOS_ACCESS_DENIED) return cannot("access denied");
+    const std::string reason = files.reason();
+    return cannot(reason.empty() ? "file error " + std::to_string(e) : reason);
+}
+
+// Why the caller's line the drop file names will not do: comm type 2's
+// handle must be a caller's connection (a connected stream socket), and a
+// local session (type 0) needs a terminal.
+std::string line_problem(const Door32Info& d, const std::string& drop_path) {
+    if (d.comm_type == 2) {
+        const std::string problem = platform::stream_socket_problem(d.handle);
+        if (!problem.empty())
+            return drop_path + ":2: descriptor " + std::to_string(d.handle) + " " + problem;
+    }
+    if (d.comm_type == 0 && !(platform::is_terminal(0) && platform::is_terminal(1)))
+        return drop_path + ":1: comm type 0 is a local session on this terminal, but standard "
+                           "input and output are not a terminal";
+    return {};
+}
+
 }  // namespace
 
 int run_door(const Installation& inst, const std::string& drop_path,
@@ -113,18 +151,11 @@ int run_door(const Installation& inst, const std::string& drop_path,
         return 1;
     };
     std::string text;
-    if (const std::uint16_t e = files.read_all(drop_path, text); e != platform::DOS_OK)
-        return refuse(drop_path + ": cannot read the drop file (" +
-                      (e == platform::DOS_FILE_NOT_FOUND || e == platform::DOS_PATH_NOT_FOUND
-                           ? std::string("there is no such file")
-                       : e == platform::DOS_ACCESS_DENIED ? std::string("access denied")
-                                                          : "file error " + std::to_string(e)) +
-                      ")");
+    if (std::string problem = read_drop_file(files, drop_path, text); !problem.empty())
+        return refuse(problem);
     std::string why;
     if (!parse_door32(text, drop_path, d, why)) return refuse(why);
-    if (d.comm_type == 2 && !platform::is_socket(d.handle))
-        return refuse(drop_path + ":2: descriptor " + std::to_string(d.handle) +
-                      " is not an open socket");
+    if (std::string problem = line_problem(d, drop_path); !problem.empty()) return refuse(problem);
     if (std::string bad = name_problem(d.alias); !bad.empty())
         return refuse(drop_path + ":7: the alias \"" + d.alias + "\" cannot name a character: " + bad);
 

@@ -427,5 +427,50 @@ TEST(DoorCommand, AFaultyDropFileChangesNothing) {
     EXPECT_FALSE(std::filesystem::exists(rig.inst.host_dir + "INFO.2"));
 }
 
+// What the drop file names must be a caller's line: comm type 2's handle a
+// connected stream socket (not a listening or a datagram one), type 0 a
+// terminal. And a drop file is read a short way only. Each is refused up
+// front with the reason, nothing changed and no door started.
+TEST(DoorCommand, TheLineMustBeACallersAndTheDropFileShort) {
+    DoorRig rig;
+    std::string error;
+    const int listening = platform::tcp_listen("127.0.0.1", 0, error);
+    ASSERT_GE(listening, 0) << error;
+    const int udp = ::socket(AF_INET, SOCK_DGRAM, 0);                // inherited
+    ASSERT_GE(udp, 0);
+    const int listening_inherited = ::dup(listening);                 // without close-on-exec
+    const auto drop = [](int comm, int handle) {
+        return std::to_string(comm) + "\r\n" + std::to_string(handle) +
+               "\r\n0\r\nx\r\n1\r\nA B\r\nOwl\r\n1\r\n10\r\n1\r\n2\r\n";
+    };
+    const struct { std::string text, message; } cases[] = {
+        {drop(2, listening_inherited), ":2: descriptor " + std::to_string(listening_inherited) +
+                                           " is not connected (a listening socket?)"},
+        {drop(2, udp), ":2: descriptor " + std::to_string(udp) +
+                           " is a datagram socket, not a caller's connection"},
+        {drop(0, 0), ":1: comm type 0 is a local session on this terminal, but standard input "
+                     "and output are not a terminal"},
+        {drop(1, 0) + std::string(2u << 20, '\n'),
+         ": the drop file is " + std::to_string(drop(1, 0).size() + (2u << 20)) +
+             " bytes long; a DOOR32.SYS has eleven short lines"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        std::ofstream(rig.drop, std::ios::binary) << c.text;
+        const std::string out = platform::testing::run_output(
+            platform::testing::shell_quoted(rig.velmhost) + " door " +
+            platform::testing::shell_quoted(rig.dir) + " " + platform::testing::shell_quoted(rig.drop) +
+            " 2>&1 </dev/null; echo \"exit $?\"");
+        EXPECT_NE(std::string::npos, out.find(c.message)) << out;
+        EXPECT_NE(std::string::npos, out.find("exit 1")) << out;
+        EXPECT_EQ(std::string::npos, out.find("status")) << out;
+    }
+    EXPECT_EQ(std::string::npos, read_file(rig.dir + "/velmhost.log").find("left the door"));
+    EXPECT_FALSE(std::filesystem::exists(rig.inst.host_dir + "INFO.2"));
+    ::close(listening_inherited);
+    ::close(listening);
+    ::close(udp);
+}
+
 }  // namespace
 }  // namespace host

@@ -76,4 +76,18 @@ bool is_socket(int fd) {
 
 bool is_open(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) >= 0; }
 
+std::string stream_socket_problem(int fd) {
+    if (!is_socket(fd)) return "is not an open socket";
+    int type = 0;
+    socklen_t len = sizeof type;
+    if (::getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0) return "is not an open socket";
+    if (type == SOCK_DGRAM) return "is a datagram socket, not a caller's connection";
+    if (type != SOCK_STREAM) return "is not a stream socket";
+    sockaddr_storage peer{};
+    len = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0)
+        return "is not connected (a listening socket?)";
+    return {};
+}
+
 }  // namespace platform

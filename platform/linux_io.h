@@ -45,5 +45,9 @@ bool stop_program(int pid, Stop how);
 bool is_socket(int fd);
 // True when fd is open at all.
 bool is_open(int fd);
+// Why fd is no connected stream socket (a caller's line): "is not an
+// open socket", "is a datagram socket", "is not connected (a listening
+// socket?)"; empty when it is one.
+std::string stream_socket_problem(int fd);
 
 }  // namespace platform
