@@ -64,6 +64,10 @@ std::string ask_terminal(Login& l) {
     if (l.cols > 0 && l.rows > 0 && (l.cols < 80 || l.rows < 25))
         out += "Your window is " + std::to_string(l.cols) + "x" + std::to_string(l.rows) +
                "; the game draws 80x25.\r\nMake it larger for the whole picture.\r\n";
+    if (l.one_charset) {
+        l.step = Step::DONE;
+        return out;
+    }
     out += "Your terminal" +
            (l.terminal_type.empty() ? std::string(" did not say its type")
                                     : " is " + l.terminal_type) +

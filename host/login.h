@@ -92,6 +92,7 @@ struct Login {
     // From the telnet negotiation, as far as it has come.
     std::string terminal_type;
     int cols = 0, rows = 0;             // 0: not told
+    bool one_charset = false;           // the terminal takes UTF-8 only: not asked
     Charset charset = Charset::UTF8;
 };
 

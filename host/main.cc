@@ -47,7 +47,8 @@ constexpr platform::ProgramInfo HOST_INFO = {
     "usage: velmhost init DIR\n"
     "       velmhost play DIR [NODE [RECORD]]\n"
     "       velmhost show DIR\n"
-    "       velmhost serve [--nodes N] [--listen ADDRESS] DIR PORT\n"
+    "       velmhost serve [--nodes N] [--listen ADDRESS] [--web PORT\n"
+    "                      [--web-origin ORIGIN]...] DIR PORT|off\n"
     "       velmhost door [--utf8 | --cp437] DIR DROPFILE\n"
     "       velmhost --help | --version\n"
     "\n"
@@ -58,7 +59,9 @@ constexpr platform::ProgramInfo HOST_INFO = {
     "  show DIR      the characters, the news and the mail\n"
     "  serve DIR PORT  a telnet BBS on 127.0.0.1:PORT (telnet 127.0.0.1 PORT):\n"
     "                a login, then the door; nodes 1 to N (255), --listen for\n"
-    "                another address\n"
+    "                another address; --web PORT adds the web terminal\n"
+    "                (http://127.0.0.1:PORT/), --web-origin lets pages of\n"
+    "                another origin connect; PORT off: the web alone\n"
     "  door DIR DROPFILE  the door for a caller of Linux BBS software, from its\n"
     "                DOOR32.SYS; --utf8 or --cp437 overrides its emulation line\n",
 };
@@ -196,29 +199,41 @@ int run_show(const std::string& dir) {
     return 0;
 }
 
-// serve [--nodes N] [--listen ADDRESS] DIR PORT
+// serve [--nodes N] [--listen ADDRESS] [--web PORT] [--web-origin ORIGIN]... DIR PORT|off
 int run_serve(const std::vector<std::string>& args) {
     host::ServeOptions opt;
     std::vector<std::string> plain;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if ((args[i] == "--nodes" || args[i] == "--listen") && i + 1 < args.size()) {
-            if (args[i] == "--listen") {
-                opt.listen_address = args[++i];
-                continue;
+        const std::string& a = args[i];
+        const bool valued = a == "--nodes" || a == "--listen" || a == "--web" || a == "--web-origin";
+        if (valued && i + 1 < args.size()) {
+            const std::string& v = args[++i];
+            if (a == "--listen") {
+                opt.listen_address = v;
+            } else if (a == "--web-origin") {
+                opt.web_origins.push_back(v);
+            } else if (a == "--web") {
+                const long port = number_arg(v, 1, 65535);
+                if (port < 0) return fail("--web must be a port number from 1 to 65535");
+                opt.web_port = static_cast<int>(port);
+            } else {
+                const long n = number_arg(v, 1, host::MAX_NODES);
+                if (n < 0) return fail("--nodes must be a number from 1 to 255");
+                opt.nodes = static_cast<int>(n);
             }
-            const long n = number_arg(args[++i], 1, host::MAX_NODES);
-            if (n < 0) return fail("--nodes must be a number from 1 to 255");
-            opt.nodes = static_cast<int>(n);
-        } else if (args[i].rfind("--", 0) == 0) {
+        } else if (a.rfind("--", 0) == 0) {
             return usage();
         } else {
-            plain.push_back(args[i]);
+            plain.push_back(a);
         }
     }
     if (plain.size() != 2) return usage();
-    const long port = number_arg(plain[1], 1, 65535);
-    if (port < 0) return fail("PORT must be a number from 1 to 65535");
+    opt.telnet = plain[1] != "off";
+    if (!opt.telnet && opt.web_port < 0) return fail("with the telnet port off, give --web PORT");
+    const long port = opt.telnet ? number_arg(plain[1], 1, 65535) : 0;
+    if (port < 0) return fail("PORT must be a number from 1 to 65535, or off");
     opt.port = static_cast<int>(port);
+    if (opt.telnet && opt.port == opt.web_port) return fail("the telnet and web ports must differ");
     const host::Installation inst = host::installation(absolute(plain[0]));
     if (!installed(inst)) return fail("no installation in " + plain[0]);
     if (!copy_programs(inst)) return 1;

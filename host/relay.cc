@@ -248,6 +248,12 @@ std::int64_t relay_deadline(const Relay& r, const RelayLimits& lim, std::int64_t
 }
 
 void relay_come_back(Relay& r, int fd, std::unique_ptr<Transport> transport) {
+    // A connection the caller left for a new one (a phone woken up before
+    // its old one was found dead) goes without a word.
+    if (r.caller_open() && r.owns_caller) {
+        platform::close_fd(r.caller_in);
+        if (r.caller_out != r.caller_in) platform::close_fd(r.caller_out);
+    }
     r.away_since_ms = -1;
     r.caller_in = r.caller_out = fd;
     r.transport = std::move(transport);

@@ -101,9 +101,9 @@ std::int64_t relay_deadline(const Relay& r, const RelayLimits& lim, std::int64_t
 // Ends the call from the caller's side: the connection is closed, the door
 // told as by a lost carrier.
 void relay_hang_up(Relay& r, CallEnd why, std::int64_t now_ms);
-// A resumable caller back on a new connection (`fd`, with its transport):
-// what the transport greets with, then the door's screen as it stands, and
-// the call goes on.
+// A resumable caller back on a new connection (`fd`, with its transport),
+// from away or from a connection it left: what the transport greets with,
+// then the door's screen as it stands, and the call goes on.
 void relay_come_back(Relay& r, int fd, std::unique_ptr<Transport> transport);
 
 }  // namespace host

@@ -10,6 +10,7 @@
 #include "formats/module_config.h"
 #include "host/characters.h"
 #include "host/serve_limits.h"
+#include "host/serve_web.h"
 #include "host/stale_files.h"
 #include "host/sysop_text.h"
 #include "platform/dos_file.h"
@@ -84,25 +85,29 @@ LoginWorld world_for(Server& s, Call& c) {
             [&s, &c](std::uint16_t record) { return record_in_play(s, c, record); }, true};
 }
 
-// A new caller on `fd`, come by `transport` from `address`.
 std::string lines_busy(const Server& s) {
     return s.opt.nodes == 1 ? std::string("\r\nThe line is busy; please call again later.\r\n")
                             : "\r\nAll " + std::to_string(s.opt.nodes) +
                                   " lines are busy; please call again later.\r\n";
 }
 
-void take_call(Server& s, int fd, std::unique_ptr<Transport> transport, std::string address) {
+}  // namespace
+
+Call* serve_take_call(Server& s, int fd, std::unique_ptr<Transport> transport,
+                      std::string address, std::string first_bytes) {
     HostCall claimed;
     if (!call_claim_free_node(claimed, s.inst, s.opt.nodes,
                               [&s](int n) { return s.busy[static_cast<std::size_t>(n)]; })) {
-        platform::io_write(fd, lines_busy(s));
+        // Told in the caller's own protocol, as far as the line takes it.
+        std::string busy = first_bytes + transport->greeting();
+        transport->output(lines_busy(s), busy);
+        platform::io_write(fd, busy + transport->farewell());
         platform::close_fd(fd);
         s.log << wall_time(s.clock) << " a call turned away: all " << s.opt.nodes
               << (s.opt.nodes == 1 ? " node is" : " nodes are") << " busy" << std::endl;
-        return;
+        return nullptr;
     }
-    const int node = claimed.node;
-    s.busy[static_cast<std::size_t>(node)] = true;
+    s.busy[static_cast<std::size_t>(claimed.node)] = true;
     ++s.calls_taken;
     Call& c = s.calls.emplace_back();
     static_cast<HostCall&>(c) = claimed;
@@ -113,6 +118,7 @@ void take_call(Server& s, int fd, std::unique_ptr<Transport> transport, std::str
     c.relay.caller_in = c.relay.caller_out = fd;
     c.relay.transport = std::move(transport);
     c.relay.keep_transcript = s.opt.keep_transcripts;
+    c.relay.to_caller = std::move(first_bytes);
     c.relay.to_caller += c.relay.transport->greeting();
     LoginWorld w = world_for(s, c);
     std::string greeting;
@@ -120,10 +126,13 @@ void take_call(Server& s, int fd, std::unique_ptr<Transport> transport, std::str
         relay_say(c.relay, "\r\nThe BBS cannot read its files just now; please call again later.\r\n");
         c.relay.close_when_sent = true;
         c.relay.end = CallEnd::LOGIN;
-        return;
+        return &c;
     }
     relay_say(c.relay, greeting);
+    return &c;
 }
+
+namespace {
 
 void start_door(Server& s, Call& c) {
     c.character = c.login.name;
@@ -233,6 +242,7 @@ void after_login_input(Server& s, Call& c) {
     c.login.terminal_type = term.type;
     c.login.cols = term.cols;
     c.login.rows = term.rows;
+    c.login.one_charset = term.one_charset;
     c.login.charset = charset_for_terminal(term.type);
     const std::string typed = std::move(c.relay.from_caller);
     c.relay.from_caller.clear();
@@ -293,6 +303,7 @@ std::int64_t next_deadline(Server& s, std::int64_t now) {
         }
         if (d >= 0 && (at < 0 || d < at)) at = d;
     }
+    if (const std::int64_t d = web_deadline(s); d >= 0 && (at < 0 || d < at)) at = d;
     return at;
 }
 
@@ -315,7 +326,7 @@ void accept_calls(Server& s) {
             if (platform::out_of_descriptors(sys_error)) pause_accepting(s, sys_error);
             return;
         }
-        take_call(s, fd, make_telnet_transport(true), platform::peer_address(fd));
+        serve_take_call(s, fd, make_telnet_transport(true), platform::peer_address(fd), {});
     }
 }
 
@@ -331,9 +342,20 @@ bool serve_open(Server& s, std::string& error) {
     clear_stale_files(s.files, s.clock, s.inst, s.log);
     s.busy.assign(static_cast<std::size_t>(s.opt.nodes) + 1, false);
     s.bbs_name = bbs_name_of(s.files, s.inst);
-    s.listener = platform::tcp_listen(s.opt.listen_address, s.opt.port, error);
+    if (s.opt.telnet) {
+        s.listener = platform::tcp_listen(s.opt.listen_address, s.opt.port, error);
+        if (s.listener < 0) {
+            error = "port " + std::to_string(s.opt.port) + ": " + error;
+            return false;
+        }
+    }
+    if (s.opt.web_port >= 0 && !web_open(s, error)) {
+        platform::close_fd(s.listener);
+        s.listener = -1;
+        return false;
+    }
     if (s.reserve_fd < 0) s.reserve_fd = platform::reserve_descriptor();
-    return s.listener >= 0;
+    return true;
 }
 
 void serve_step(Server& s, int max_wait_ms) {
@@ -348,6 +370,8 @@ void serve_step(Server& s, int max_wait_ms) {
         items.insert(items.end(), three, three + 3);
         items.push_back({c.door_errors, true});
     }
+    const std::size_t web_at = items.size();
+    if (s.web_listener >= 0) web_want(s, items);
     std::int64_t now = s.clock.monotonic_ms();
     int timeout = max_wait_ms;
     std::int64_t d = next_deadline(s, now);
@@ -400,6 +424,7 @@ void serve_step(Server& s, int max_wait_ms) {
         s.busy[static_cast<std::size_t>(it->node)] = false;
         it = s.calls.erase(it);
     }
+    if (s.web_listener >= 0) web_step(s, &items[web_at], now);
     if (!s.stopping && accepting && items[0].readable) accept_calls(s);
 }
 
@@ -410,11 +435,13 @@ void serve_stop(Server& s) {
     s.listener = -1;
     platform::close_fd(s.reserve_fd);
     s.reserve_fd = -1;
+    web_stop(s);
     const std::int64_t now = s.clock.monotonic_ms();
     for (Call& c : s.calls) {
         if (c.relay.caller_open()) {
             relay_say(c.relay, "\r\nThe BBS is closing now.  Goodbye.\r\n");
-            platform::io_write(c.relay.caller_out, c.relay.to_caller);
+            const long n = platform::io_write(c.relay.caller_out, c.relay.to_caller);
+            if (n > 0) c.relay.to_caller.erase(0, static_cast<std::size_t>(n));
         }
         relay_hang_up(c.relay, CallEnd::HOST_STOPPED, now);
     }
@@ -429,13 +456,18 @@ int serve(const Installation& inst, const ServeOptions& opt, std::ostream& log) 
     s.wake_fd = platform::signals_wake_fd();
     std::string error;
     if (!serve_open(s, error)) {
-        log << "velmhost: cannot listen on " << opt.listen_address << ":" << opt.port << ": "
-            << error << std::endl;
+        log << "velmhost: cannot serve on " << opt.listen_address << ": " << error << std::endl;
         return 1;
     }
-    log << wall_time(clock) << " serving " << inst.root << " on " << opt.listen_address << ":"
-        << opt.port << " (telnet " << opt.listen_address << " " << opt.port << "); nodes 1 to "
-        << s.opt.nodes << ".  Ctrl-C stops." << std::endl;
+    const bool v6 = opt.listen_address.find(':') != std::string::npos;
+    const std::string host = v6 ? "[" + opt.listen_address + "]" : opt.listen_address;
+    log << wall_time(clock) << " serving " << inst.root << " on";
+    if (opt.telnet)
+        log << " " << host << ":" << opt.port << " (telnet " << opt.listen_address << " "
+            << opt.port << ")";
+    if (opt.web_port >= 0)
+        log << (opt.telnet ? " and" : "") << " http://" << host << ":" << opt.web_port << "/";
+    log << "; nodes 1 to " << s.opt.nodes << ".  Ctrl-C stops." << std::endl;
     if (!fitted.empty()) log << wall_time(clock) << " " << fitted << "." << std::endl;
     while (!s.stopping || !s.calls.empty()) serve_step(s, -1);
     log << wall_time(clock) << " stopped after " << s.calls_taken << " calls." << std::endl;

@@ -20,6 +20,7 @@ namespace host {
 struct TerminalInfo {
     std::string type;                   // "" not told
     int cols = 0, rows = 0;             // 0: not told
+    bool one_charset = false;           // it takes UTF-8 only (a browser's terminal)
 };
 
 class Transport {
@@ -50,5 +51,8 @@ std::unique_ptr<Transport> make_telnet_transport(bool negotiate);
 // Bytes as they are: a terminal, a pipe or a BBS's raw socket. `name` is
 // for the log and must outlive the transport (a string literal).
 std::unique_ptr<Transport> make_plain_transport(const char* name);
+// The web terminal, after the WebSocket upgrade: `hello` is the first
+// frame the page is sent (websocket_hello).
+std::unique_ptr<Transport> make_web_transport(std::string hello);
 
 }  // namespace host

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/serve.h"
+#include "host/testing/web_client.h"
 #include "platform/linux_files.h"
 #include "platform/linux_io.h"
 #include "platform/linux_tcp.h"
@@ -149,7 +150,12 @@ struct ServeRig {
     std::list<TelnetClient> clients;
     int port = -1;
 
-    explicit ServeRig(ServeOptions opt = {})
+    std::list<WebClient> web_clients;
+    int web_port = -1;
+
+    // `web`: the web terminal too, on a port of its own, with a page of
+    // stand-in files.
+    explicit ServeRig(ServeOptions opt = {}, bool web = false)
         : server{.inst = inst, .opt = opt, .files = files, .clock = clock, .log = log} {
         std::filesystem::create_directories(inst.host_dir);
         std::filesystem::create_directories(inst.module_dir);
@@ -158,8 +164,19 @@ struct ServeRig {
                                    inst.module_dir + "glombery");
         server.opt.port = 0;            // any free port
         server.opt.keep_transcripts = true;
+        if (web) {
+            server.opt.web_port = 0;
+            server.opt.web_dir = scratch.path().string() + "/web/";
+            std::filesystem::create_directories(server.opt.web_dir);
+            for (const char* name : {"index.html", "page.js", "page.css", "xterm.js", "xterm.css",
+                                     "addon-webgl.js"})
+                files.write_all(server.opt.web_dir + name, std::string("/* ") + name + " */");
+        }
         std::string error;
-        if (serve_open(server, error)) port = platform::tcp_port_of(server.listener);
+        if (serve_open(server, error)) {
+            port = platform::tcp_port_of(server.listener);
+            if (web) web_port = platform::tcp_port_of(server.web_listener);
+        }
     }
     ~ServeRig() {
         serve_stop(server);
@@ -178,10 +195,16 @@ struct ServeRig {
         platform::set_nonblocking(c.fd, true);
         return c;
     }
+    WebClient& web_call(const std::string& resume = {}) {
+        WebClient& c = web_clients.emplace_back();
+        c.open(web_port, resume);
+        return c;
+    }
     // One round of the server and of every client.
     void step(int wait_ms = 5) {
         serve_step(server, wait_ms);
         for (TelnetClient& c : clients) c.pump();
+        for (WebClient& c : web_clients) c.pump();
     }
     // Steps until `done` (true) or about `limit_ms` of real time (false).
     bool run_until(const std::function<bool()>& done, int limit_ms = 20000) {
@@ -199,6 +222,7 @@ struct ServeRig {
             step(5);
             std::size_t now = 0;
             for (const TelnetClient& c : clients) now += c.data.size();
+            for (const WebClient& c : web_clients) now += c.data.size();
             for (const Call& c : server.calls) now += c.relay.transcript.size();
             still = now == seen ? still + 5 : 0;
             seen = now;
