@@ -27,31 +27,6 @@ namespace {
 constexpr double DISK_CASE_DEADLINE_S = 60;
 constexpr std::size_t PAGE = 4096;
 
-std::uint64_t free_bytes(const fs::path& p) {
-    struct statvfs v;
-    if (::statvfs(p.c_str(), &v) != 0) return 0;
-    return static_cast<std::uint64_t>(v.f_bavail) * v.f_frsize;
-}
-
-// Fills the file system but for `pages` pages.
-void fill_leaving(const fs::path& mount, std::size_t pages) {
-    const fs::path filler = mount / "filler";
-    fs::remove(filler);
-    const std::uint64_t room = free_bytes(mount);
-    const std::uint64_t want = pages * PAGE;
-    std::ofstream out(filler, std::ios::binary);
-    std::string block(PAGE, 'F');
-    for (std::uint64_t n = want; n + PAGE <= room; n += PAGE) out.write(block.data(), PAGE);
-    out.close();
-    // Whatever rounding left, take it too, a page at a time.
-    while (free_bytes(mount) > want) {
-        std::ofstream more(filler, std::ios::binary | std::ios::app);
-        more.write(block.data(), PAGE);
-        more.close();
-        if (!more) break;
-    }
-}
-
 struct Before {
     std::string player_dat, news, drop, daily;
     struct stat drop_stat {};

@@ -1,6 +1,6 @@
 // glombery-proof: the door's robustness proofs (see proof.h).
 //
-//   glombery-proof load|faults|disks|bad-input [--full] [--only PART] [--seed N]
+//   glombery-proof load|faults|disks|bad-input|serve [--full] [--only PART] [--seed N]
 //                  [--keep] [--programs DIR]
 //
 // --only runs one part of disks (first-run, new-caller, new-day, read-only)
@@ -45,7 +45,7 @@ std::filesystem::path own_dir() {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: glombery-proof load|faults|disks|bad-input [--full] [--only PART] "
+                 "usage: glombery-proof load|faults|disks|bad-input|serve [--full] [--only PART] "
                  "[--seed N] [--keep] [--programs DIR]\n"
                  "  disks parts: first-run, new-caller, new-day, read-only\n"
                  "  bad-input parts: files, extremes, callers\n");
@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
     }
     o.glombery = programs / "glombery";
     o.velmsetup = programs / "velmsetup";
+    o.velmhost = programs / "velmhost";
     if (!std::filesystem::exists(o.glombery)) {
         std::fprintf(stderr, "glombery-proof: %s: no such program (build it first)\n",
                      o.glombery.c_str());
@@ -92,5 +93,6 @@ int main(int argc, char** argv) {
     if (what == "faults") return proof::proof_faults(o);
     if (what == "disks") return proof::proof_disks(o);
     if (what == "bad-input") return proof::proof_bad_input(o);
+    if (what == "serve") return proof::proof_serve(o);
     return usage();
 }

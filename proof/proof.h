@@ -16,6 +16,7 @@ struct Options {
     std::string only;               // one part of the command ("" for all of it)
     std::filesystem::path glombery;     // the door under proof
     std::filesystem::path velmsetup;
+    std::filesystem::path velmhost;
 };
 
 // A fresh directory under the system's temporary one, removed at the end
@@ -41,5 +42,6 @@ int proof_load(const Options& o);
 int proof_faults(const Options& o);
 int proof_disks(const Options& o);
 int proof_bad_input(const Options& o);
+int proof_serve(const Options& o);
 
 }  // namespace proof

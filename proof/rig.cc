@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -407,6 +408,31 @@ int finish(const std::string& name, const Report& r) {
     std::printf("%s: %s\n", name.c_str(), r.failures.empty() ? "ok" : "INVARIANT BROKEN");
     std::fflush(stdout);
     return r.failures.empty() ? 0 : 1;
+}
+
+std::uint64_t free_bytes(const fs::path& p) {
+    struct statvfs v {};
+    if (::statvfs(p.c_str(), &v) != 0) return 0;
+    return static_cast<std::uint64_t>(v.f_bavail) * v.f_frsize;
+}
+
+void fill_leaving(const fs::path& mount, std::size_t pages) {
+    constexpr std::size_t PAGE = 4096;
+    const fs::path filler = mount / "filler";
+    fs::remove(filler);
+    const std::uint64_t room = free_bytes(mount);
+    const std::uint64_t want = pages * PAGE;
+    std::ofstream out(filler, std::ios::binary);
+    std::string block(PAGE, 'F');
+    for (std::uint64_t n = want; n + PAGE <= room; n += PAGE) out.write(block.data(), PAGE);
+    out.close();
+    // Whatever rounding left, take it too, a page at a time.
+    while (free_bytes(mount) > want) {
+        std::ofstream more(filler, std::ios::binary | std::ios::app);
+        more.write(block.data(), PAGE);
+        more.close();
+        if (!more) break;
+    }
 }
 
 }  // namespace proof

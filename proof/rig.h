@@ -127,6 +127,12 @@ void check_files(const Installation& inst, const std::map<int, DayExpectation>& 
 // a failure) otherwise.
 bool whole_lines(const fs::path& p, Report& r);
 
+// The bytes free to this user on the file system holding p.
+std::uint64_t free_bytes(const fs::path& p);
+// Fills the file system at `mount` (a file "filler" there) but for `pages`
+// pages of 4 KiB.
+void fill_leaving(const fs::path& mount, std::size_t pages);
+
 // Prints figures and failures; returns the exit status (0 when none failed).
 int finish(const std::string& name, const Report& r);
 
