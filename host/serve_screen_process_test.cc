@@ -8,9 +8,9 @@
 
 #include <vterm.h>
 
-#include "console/console.h"
-#include "console/testing/console_fixture.h"
 #include "host/testing/serve_rig.h"
+// After the rig: the terminal header it brings defines ECHO.
+#include "host/testing/door_model.h"
 #include "platform/linux_terminal.h"
 
 namespace host {
@@ -18,6 +18,8 @@ namespace {
 
 using testing::ServeRig;
 using testing::TelnetClient;
+using testing::DoorModel;
+using testing::from_first_clear;
 
 constexpr int ROWS = 25, COLS = 80;
 
@@ -89,33 +91,14 @@ struct Vterm {
     }
 };
 
-// The door's model of its screen: the local ANSI interpreter over the
-// caller's whole 80x25 screen, fed the door's bytes.
-struct DoorModel {
-    console::testing::ConsoleFixture f;
-    explicit DoorModel(const std::string& door_bytes) {
-        platform::screen_window(f.os.screen, 1, 1, COLS, ROWS);
-        platform::screen_clear(f.os.screen);
-        console::local_ansi_write(f.con, door_bytes);
-    }
-    Shown at(int row, int col) const {
-        const platform::Cell& c = f.os.screen.at(col + 1, row + 1);
-        Shown s;
-        s.glyph = c.ch == 0 ? U' ' : platform::cp437_to_unicode(c.ch);
-        s.fg = c.attr & 0x0F;
-        s.bg = (c.attr >> 4) & 0x07;
-        s.blink = (c.attr & 0x80) != 0;
-        return s;
-    }
-};
-
 // Cells that differ, described (at most a few).
 std::string differences(const Vterm& term, const DoorModel& model) {
     std::string out;
     int count = 0;
     for (int r = 0; r < ROWS; ++r)
         for (int c = 0; c < COLS; ++c) {
-            const Shown a = term.at(r, c), b = model.at(r, c);
+            const testing::ModelCell m = model.at(r, c);
+            const Shown a = term.at(r, c), b{m.glyph, m.fg, m.bg, m.blink};
             if (a == b) continue;
             if (++count <= 8)
                 out += "row " + std::to_string(r + 1) + " col " + std::to_string(c + 1) +
@@ -131,13 +114,6 @@ int count_glyphs(const Vterm& term, std::initializer_list<char32_t> glyphs) {
         for (int c = 0; c < COLS; ++c)
             for (char32_t g : glyphs) n += term.at(r, c).glyph == g;
     return n;
-}
-
-// The caller's screen from the door's first clear on: what came before it
-// is the login, which the door's model does not hold.
-std::string from_first_clear(const std::string& s) {
-    const std::size_t at = s.find("\x1b[2J");
-    return at == std::string::npos ? s : s.substr(at);
 }
 
 struct Session {

@@ -25,12 +25,14 @@ std::string utf8_of(std::string_view cp437) {
     return out;
 }
 
-// The call a resume token names, while its door plays on.
+// The call a resume token names, while its door plays on: away, or still
+// on the connection the page is leaving (its close may come after the new
+// one).
 Call* resumable_call(Server& s, const std::string& token) {
     for (Call& c : s.calls)
         if (!c.resume_token.empty() && platform::same_secret(c.resume_token, token) &&
             c.relay.resumable && c.playing && !c.relay.door_ended() && c.relay.hangup_ms < 0 &&
-            !c.relay.close_when_sent)
+            c.relay.end == CallEnd::NONE)
             return &c;
     return nullptr;
 }

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "host/http.h"
+#include "host/testing/browser.h"
 #include "host/websocket.h"
 #include "platform/linux_files.h"
 #include "platform/testing/shell.h"
@@ -122,16 +123,7 @@ WebSite built_site() {
     return site;
 }
 
-// Runs the browser through `steps`; the screens it dumped, one JSON line each.
-std::string browse(int port, const std::string& steps, const std::string& viewport = "1024x768",
-                   const std::string& options = "") {
-    using platform::testing::shell_quoted;
-    const std::string command = "node " + shell_quoted(std::string(GLOMBERY_SOURCE_DIR) +
-                                                       "/host/testing/web_check.mjs") +
-        " --url http://127.0.0.1:" + std::to_string(port) + "/ --viewport " + viewport +
-        " --steps " + shell_quoted(steps) + " " + options + " 2>&1; echo \"exit=$?\"";
-    return platform::testing::run_output(command);
-}
+using testing::browse;
 
 TEST(WebPage, DrawsTheScreenInThePcsColoursAndSendsTheKeys) {
     PageServer server(built_site());
@@ -145,9 +137,10 @@ TEST(WebPage, DrawsTheScreenInThePcsColoursAndSendsTheKeys) {
     EXPECT_NE(std::string::npos, out.find(R"("┌─┐ █▓▒░)")) << out;
     EXPECT_NE(std::string::npos, out.find(R"("redRED    )")) << out;
     EXPECT_NE(std::string::npos, out.find(R"("hi there    )")) << out;
-    // In the PC's numbers: row 0 yellow (14) on blue (1) for " Test ", then
+    // In the PC's numbers: row 0 yellow (14) on blue (1) for " Test " (its
+    // blanks' unseen foreground given as 7), then
     // the default 7 on 0; row 2 red (4), bright red (12), the echo in 7.
-    EXPECT_NE(std::string::npos, out.find(R"("fg":[[14,14,14,14,14,14,7,)")) << out;
+    EXPECT_NE(std::string::npos, out.find(R"("fg":[[7,14,14,14,14,7,7,)")) << out;
     EXPECT_NE(std::string::npos, out.find(R"(],[4,4,4,12,12,12,7,7,)")) << out;
     EXPECT_NE(std::string::npos, out.find(R"("bg":[[1,1,1,1,1,1,0,)")) << out;
     std::lock_guard<std::mutex> g(server.lock);

@@ -153,8 +153,8 @@ struct ServeRig {
     std::list<WebClient> web_clients;
     int web_port = -1;
 
-    // `web`: the web terminal too, on a port of its own, with a page of
-    // stand-in files.
+    // `web`: the web terminal too, on a port of its own, with the page
+    // opt.web_dir names, or one of stand-in files.
     explicit ServeRig(ServeOptions opt = {}, bool web = false)
         : server{.inst = inst, .opt = opt, .files = files, .clock = clock, .log = log} {
         std::filesystem::create_directories(inst.host_dir);
@@ -164,13 +164,15 @@ struct ServeRig {
                                    inst.module_dir + "glombery");
         server.opt.port = 0;            // any free port
         server.opt.keep_transcripts = true;
-        if (web) {
+        if (web && server.opt.web_dir.empty()) {
             server.opt.web_port = 0;
             server.opt.web_dir = scratch.path().string() + "/web/";
             std::filesystem::create_directories(server.opt.web_dir);
             for (const char* name : {"index.html", "page.js", "page.css", "xterm.js", "xterm.css",
                                      "addon-webgl.js"})
                 files.write_all(server.opt.web_dir + name, std::string("/* ") + name + " */");
+        } else if (web) {
+            server.opt.web_port = 0;
         }
         std::string error;
         if (serve_open(server, error)) {

@@ -14,17 +14,29 @@
 //   {"type": "NEW\r"}         type through the page's keyboard input, as a
 //                             person does; "\r" presses Enter
 //   {"reload": true}          reload the page (its tab keeps the call's token)
+//   {"quiet": MS}             wait until the screen has not changed for MS
+//   {"search": N, "menu": "Your choice,"}
+//                             N forest searches: at the menu (its prompt on
+//                             the cursor's row) press S, then answer
+//                             whatever the event asks (y, n, 1, 2 in turn,
+//                             never Enter) until the menu asks again
+//   {"answer": "Your choice,"}  only the answering part, for a search begun
+//                             by hand
+//   {"finish": true}          press Enter at every pause until the call ends
+//   {"signal": FILE}          create FILE (a test waits for it)
+//   {"until": FILE}           wait until FILE exists (the test's go-ahead)
 //   {"dump": "label"}         print the screen as one line of JSON:
 //     {"label", "status", "renderer", "bbs", "title", "font_size",
 //      "rows": [80-character strings],
 //      "fg": [[palette index per cell]], "bg": [[...]]}
 //   A cell's colours are numbered as the PC's text attribute does (1 blue,
 //   4 red, 14 yellow): bold lifts colours 0-7 to 8-15, inverse swaps, the
-//   default colours are 7 on 0; -1 is a colour outside the sixteen.
+//   default colours are 7 on 0; -1 is a colour outside the sixteen. A
+//   blank's foreground, which nobody sees, is given as 7.
 // Exits 0 when every step passed; else 1, naming the step and what the
 // screen showed then.
 import { createRequire } from 'node:module';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -80,6 +92,8 @@ function readScreen() {
       text += cell.getChars() || ' ';
       let f = colour(cell, true), b = colour(cell, false);
       if (cell.isBold() && f >= 0 && f < 8) f += 8;
+      // Nobody sees a blank's foreground: it is given as the default.
+      if ((cell.getChars() || ' ') === ' ' && !cell.isInverse()) f = 7;
       if (cell.isInverse()) [f, b] = [b, f];
       fg.push(pc(f));
       bg.push(pc(b));
@@ -111,6 +125,52 @@ async function typeKeys(page, keys) {
   }
 }
 
+// The text of the row the cursor is on.
+async function cursorRow(page) {
+  return page.evaluate(() => {
+    const buf = window.glombery.term.buffer.active;
+    const line = buf.getLine(buf.viewportY + buf.cursorY);
+    return line ? line.translateToString(true) : '';
+  });
+}
+
+async function waitQuiet(page, ms, timeout) {
+  const end = Date.now() + timeout;
+  let last = await screenText(page), since = Date.now();
+  while (Date.now() < end) {
+    await page.waitForTimeout(50);
+    const now = await screenText(page);
+    if (now !== last) {
+      last = now;
+      since = Date.now();
+    } else if (Date.now() - since >= ms) {
+      return;
+    }
+  }
+  throw new Error(`the screen did not settle for ${ms} ms`);
+}
+
+const QUIET_MS = 700;
+const ANSWERS = ['y', 'n', '1', '2'];
+
+async function answerUntilMenu(page, menu, timeout) {
+  for (let i = 0; i < 40; i++) {
+    await waitQuiet(page, QUIET_MS, timeout);
+    if ((await cursorRow(page)).includes(menu)) return;
+    await typeKeys(page, ANSWERS[i % ANSWERS.length]);
+  }
+  throw new Error('the forest menu did not come back');
+}
+
+async function search(page, count, menu, timeout) {
+  for (let i = 0; i < count; i++) {
+    await waitQuiet(page, QUIET_MS, timeout);
+    if (!(await cursorRow(page)).includes(menu)) throw new Error(`search ${i + 1}: not at the menu`);
+    await typeKeys(page, 's');
+    await answerUntilMenu(page, menu, timeout);
+  }
+}
+
 async function runStep(page, step, timeout) {
   if ('status' in step) {
     await page.waitForFunction((s) => window.glombery && window.glombery.status() === s,
@@ -128,6 +188,28 @@ async function runStep(page, step, timeout) {
     }, step.wait, {timeout, polling: 50});
   } else if ('type' in step) {
     await typeKeys(page, step.type);
+  } else if ('quiet' in step) {
+    await waitQuiet(page, step.quiet, timeout);
+  } else if ('search' in step) {
+    await search(page, step.search, step.menu || 'Your choice,', timeout);
+  } else if ('answer' in step) {
+    await answerUntilMenu(page, step.answer, timeout);
+  } else if ('finish' in step) {
+    for (let i = 0; i < 20; i++) {
+      if (await page.evaluate(() => window.glombery.status()) === 'ended') return;
+      await waitQuiet(page, QUIET_MS, timeout);
+      if (await page.evaluate(() => window.glombery.status()) === 'ended') return;
+      await typeKeys(page, '\r');
+    }
+    throw new Error('the call did not end');
+  } else if ('signal' in step) {
+    writeFileSync(step.signal, '');
+  } else if ('until' in step) {
+    const end = Date.now() + timeout;
+    while (!existsSync(step.until)) {
+      if (Date.now() > end) throw new Error(`${step.until} never came`);
+      await page.waitForTimeout(20);
+    }
   } else if ('reload' in step) {
     await page.reload({waitUntil: 'load', timeout});
   } else if ('dump' in step) {
