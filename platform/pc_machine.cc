@@ -16,16 +16,16 @@ SerialCard* card_for(PcMachine& m, std::uint16_t port) {
 }
 
 // Carries the devices' interrupt outputs to the controllers' inputs; the
-// slave's output is the master's IRQ 2.
+// slave's output is the master's IRQ 2. Lines with no device on them are
+// low. Each controller takes its eight lines at once, in a few bit
+// operations: this runs at every access.
 void update_lines(PcMachine& m) {
     std::uint16_t levels = 0;
     for (const SerialCard& c : m.serial)
         if (c.irq < 16 && uart_interrupt_line(c.uart)) levels |= static_cast<std::uint16_t>(1u << c.irq);
-    for (int irq = 0; irq < 8; ++irq) {
-        if (irq != 2) pic_set_line(m.master, irq, levels & (1u << irq));
-        pic_set_line(m.slave, irq, levels & (1u << (irq + 8)));
-    }
-    pic_set_line(m.master, 2, (levels & (1u << 2)) || pic_pending(m.slave) >= 0);
+    pic_set_lines(m.slave, static_cast<std::uint8_t>(levels >> 8), 0xFF);
+    if (pic_pending(m.slave) >= 0) levels |= 1u << 2;
+    pic_set_lines(m.master, static_cast<std::uint8_t>(levels), 0xFF);
 }
 
 void deliver(PcMachine& m) {
@@ -50,7 +50,7 @@ void deliver(PcMachine& m) {
 
 void after_access(PcMachine& m) {
     update_lines(m);
-    if (m.cpu.interrupts_enabled) deliver(m);
+    if (m.cpu.interrupts_enabled && pic_pending(m.master) >= 0) deliver(m);
 }
 
 }  // namespace

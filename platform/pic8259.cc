@@ -4,19 +4,22 @@
 namespace platform {
 
 void pic_set_line(Pic8259& pic, int irq, bool level) {
+    const std::uint8_t bit = static_cast<std::uint8_t>(1u << irq);
+    pic_set_lines(pic, level ? bit : 0, bit);
+}
+
+void pic_set_lines(Pic8259& pic, std::uint8_t levels, std::uint8_t which) {
     // A request is latched by the rising edge and must stay up until the
     // processor takes it: one that goes away before is not delivered.
-    std::uint8_t bit = static_cast<std::uint8_t>(1u << irq);
-    if (level) {
-        if (!(pic.lines & bit)) pic.irr |= bit;
-        pic.lines |= bit;
-    } else {
-        pic.lines &= static_cast<std::uint8_t>(~bit);
-        pic.irr &= static_cast<std::uint8_t>(~bit);
-    }
+    const std::uint8_t high = levels & which;
+    const std::uint8_t low = static_cast<std::uint8_t>(~levels & which);
+    pic.irr = static_cast<std::uint8_t>((pic.irr | (high & ~pic.lines)) & ~low);
+    pic.lines = static_cast<std::uint8_t>((pic.lines & ~which) | high);
 }
 
 int pic_pending(const Pic8259& pic) {
+    // Nothing requested past the mask: nothing to give, whatever is in service.
+    if (!(pic.irr & ~pic.imr)) return -1;
     for (int irq = 0; irq < 8; ++irq) {
         std::uint8_t bit = static_cast<std::uint8_t>(1u << irq);
         if (pic.isr & bit) return -1;

@@ -21,6 +21,9 @@ struct Pic8259 {
 // Sets input line `irq` (0-7) to `level`; a rising edge latches a request,
 // which lapses if the line falls before the request is acknowledged.
 void pic_set_line(Pic8259& pic, int irq, bool level);
+// pic_set_line for each line whose bit is set in `which`, all at once: its
+// level is the same bit of `levels`.
+void pic_set_lines(Pic8259& pic, std::uint8_t levels, std::uint8_t which);
 // The line the controller would interrupt for now (unmasked, requested, not
 // held back by one of equal or higher priority in service), or -1.
 int pic_pending(const Pic8259& pic);
