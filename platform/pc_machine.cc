@@ -15,24 +15,40 @@ SerialCard* card_for(PcMachine& m, std::uint16_t port) {
     return nullptr;
 }
 
-// Carries the devices' interrupt outputs to the controllers' inputs; the
-// slave's output is the master's IRQ 2. Lines with no device on them are
-// low. Each controller takes its eight lines at once, in a few bit
-// operations: this runs at every access.
-void update_lines(PcMachine& m) {
+// Carries the cards' interrupt outputs, as last looked at, to the
+// controllers' inputs; the slave's output is the master's IRQ 2. Lines with
+// no device on them are low. Each controller takes its eight lines at once.
+void apply_lines(PcMachine& m) {
     std::uint16_t levels = 0;
     for (const SerialCard& c : m.serial)
-        if (c.irq < 16 && uart_interrupt_line(c.uart)) levels |= static_cast<std::uint16_t>(1u << c.irq);
+        if (c.irq < 16 && c.line_up) levels |= static_cast<std::uint16_t>(1u << c.irq);
     pic_set_lines(m.slave, static_cast<std::uint8_t>(levels >> 8), 0xFF);
     if (pic_pending(m.slave) >= 0) levels |= 1u << 2;
     pic_set_lines(m.master, static_cast<std::uint8_t>(levels), 0xFF);
+}
+
+// Looks at every card's interrupt output and carries them over.
+void update_lines(PcMachine& m) {
+    for (SerialCard& c : m.serial) c.line_up = uart_interrupt_line(c.uart);
+    m.lines_stale = false;
+    apply_lines(m);
+}
+
+// True when the card's interrupt output is no longer what the controller
+// was last given; takes the new one.
+bool line_moved(SerialCard& c) {
+    const bool up = uart_interrupt_line(c.uart);
+    if (up == c.line_up) return false;
+    c.line_up = up;
+    return true;
 }
 
 void deliver(PcMachine& m) {
     if (m.delivering) return;
     m.delivering = true;
     while (m.cpu.interrupts_enabled) {
-        update_lines(m);
+        if (m.lines_stale) update_lines(m);
+        else apply_lines(m);
         int irq = pic_pending(m.master);
         if (irq < 0) break;
         pic_acknowledge(m.master, irq);
@@ -48,8 +64,11 @@ void deliver(PcMachine& m) {
     m.delivering = false;
 }
 
-void after_access(PcMachine& m) {
-    update_lines(m);
+// After an access: the controllers' inputs follow when `moved` says one of
+// them can have changed, and a waiting interrupt is delivered.
+void after_access(PcMachine& m, bool moved) {
+    if (m.lines_stale) update_lines(m);
+    else if (moved) apply_lines(m);
     if (m.cpu.interrupts_enabled && pic_pending(m.master) >= 0) deliver(m);
 }
 
@@ -66,47 +85,58 @@ PcMachine::PcMachine(Line& line_) : line(line_) {
 
 std::uint8_t pc_in(PcMachine& m, std::uint16_t port) {
     std::uint8_t v = 0xFF;
+    bool moved = false;
     if (port == PIC_MASTER || port == PIC_MASTER + 1) {
         v = pic_read(m.master, port - PIC_MASTER);
     } else if (port == PIC_SLAVE || port == PIC_SLAVE + 1) {
         v = pic_read(m.slave, port - PIC_SLAVE);
+        moved = true;       // what the slave asks for is the master's IRQ 2
     } else if (SerialCard* c = card_for(m, port)) {
         v = uart_read_register(c->uart, static_cast<std::uint8_t>(port - c->base));
+        moved = line_moved(*c);
     }
     if (m.log_io) m.io_log.push_back({port, v, false});
-    after_access(m);
+    after_access(m, moved);
     return v;
 }
 
 void pc_out(PcMachine& m, std::uint16_t port, std::uint8_t value) {
     if (m.log_io) m.io_log.push_back({port, value, true});
+    bool moved = false;
     if (port == PIC_MASTER || port == PIC_MASTER + 1) {
         pic_write(m.master, port - PIC_MASTER, value);
     } else if (port == PIC_SLAVE || port == PIC_SLAVE + 1) {
         pic_write(m.slave, port - PIC_SLAVE, value);
+        moved = true;
     } else if (SerialCard* c = card_for(m, port)) {
         uart_write_register(c->uart, static_cast<std::uint8_t>(port - c->base), value);
+        moved = line_moved(*c);
     }
-    after_access(m);
+    after_access(m, moved);
 }
 
 void pc_disable_interrupts(PcMachine& m) { m.cpu.interrupts_enabled = false; }
 
 void pc_enable_interrupts(PcMachine& m) {
     m.cpu.interrupts_enabled = true;
-    after_access(m);
+    after_access(m, false);
 }
 
 void pc_service(PcMachine& m) {
+    bool moved = false;
     for (SerialCard& c : m.serial)
-        if (c.uart.line) uart_sample_line(c.uart);
-    after_access(m);
+        if (c.uart.line) {
+            uart_sample_line(c.uart);
+            moved = line_moved(c) || moved;
+        }
+    after_access(m, moved);
 }
 
 void pc_int(PcMachine& m, std::uint8_t n, Registers& r) { cpu_int(m.cpu, n, r); }
 
 void pc_fit_serial(PcMachine& m, std::uint16_t base, std::uint8_t irq) {
     if (base == 0) return;
+    m.lines_stale = true;
     if (SerialCard* c = pc_serial_at(m, base)) {
         c->irq = irq;
         return;

@@ -9,7 +9,9 @@
 // waiter brought into the line reaches the devices. An interrupt is
 // delivered to the vector's code as soon as a controller has one to give and
 // the processor's interrupt flag is set. Everything is deterministic, and a
-// port access costs no system call.
+// port access costs no system call. The controllers' input lines are set
+// again only when a device's output can have changed: after an access to
+// that device, a controller or its line.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +35,7 @@ struct SerialCard {
     std::uint16_t base = 0;
     std::uint8_t irq = 0;
     Uart8250 uart;
+    bool line_up = false;           // the UART's interrupt output when lines were last set
 };
 
 struct IoAccess {
@@ -57,6 +60,7 @@ struct PcMachine {
     bool log_io = false;                // tests: keep every port access
     std::vector<IoAccess> io_log;
     bool delivering = false;
+    bool lines_stale = true;            // a card was fitted or rewired since lines were set
 };
 
 // IN and OUT on an 8-bit port. An address with no device behind it reads
