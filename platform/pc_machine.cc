@@ -19,27 +19,39 @@ SerialCard* card_for(PcMachine& m, std::uint16_t port) {
 // controllers' inputs; the slave's output is the master's IRQ 2. Lines with
 // no device on them are low. Each controller takes its eight lines at once.
 void apply_lines(PcMachine& m) {
-    std::uint16_t levels = 0;
-    for (const SerialCard& c : m.serial)
-        if (c.irq < 16 && c.line_up) levels |= static_cast<std::uint16_t>(1u << c.irq);
+    std::uint16_t levels = m.levels;
     pic_set_lines(m.slave, static_cast<std::uint8_t>(levels >> 8), 0xFF);
     if (pic_pending(m.slave) >= 0) levels |= 1u << 2;
     pic_set_lines(m.master, static_cast<std::uint8_t>(levels), 0xFF);
 }
 
+// Takes the card's interrupt output as `up`.
+void raise_line(PcMachine& m, SerialCard& c, bool up) {
+    c.line_up = up;
+    if (c.irq >= 16) return;
+    m.raised[c.irq] = static_cast<std::uint8_t>(m.raised[c.irq] + (up ? 1 : -1));
+    const auto bit = static_cast<std::uint16_t>(1u << c.irq);
+    m.levels = static_cast<std::uint16_t>(m.raised[c.irq] ? m.levels | bit : m.levels & ~bit);
+}
+
 // Looks at every card's interrupt output and carries them over.
 void update_lines(PcMachine& m) {
-    for (SerialCard& c : m.serial) c.line_up = uart_interrupt_line(c.uart);
+    m.raised = {};
+    m.levels = 0;
+    for (SerialCard& c : m.serial) {
+        c.line_up = false;
+        if (uart_interrupt_line(c.uart)) raise_line(m, c, true);
+    }
     m.lines_stale = false;
     apply_lines(m);
 }
 
 // True when the card's interrupt output is no longer what the controller
 // was last given; takes the new one.
-bool line_moved(SerialCard& c) {
+bool line_moved(PcMachine& m, SerialCard& c) {
     const bool up = uart_interrupt_line(c.uart);
     if (up == c.line_up) return false;
-    c.line_up = up;
+    raise_line(m, c, up);
     return true;
 }
 
@@ -69,7 +81,7 @@ void deliver(PcMachine& m) {
 void after_access(PcMachine& m, bool moved) {
     if (m.lines_stale) update_lines(m);
     else if (moved) apply_lines(m);
-    if (m.cpu.interrupts_enabled && pic_pending(m.master) >= 0) deliver(m);
+    if (m.cpu.interrupts_enabled && pic_requesting(m.master)) deliver(m);
 }
 
 }  // namespace
@@ -93,7 +105,7 @@ std::uint8_t pc_in(PcMachine& m, std::uint16_t port) {
         moved = true;       // what the slave asks for is the master's IRQ 2
     } else if (SerialCard* c = card_for(m, port)) {
         v = uart_read_register(c->uart, static_cast<std::uint8_t>(port - c->base));
-        moved = line_moved(*c);
+        moved = line_moved(m, *c);
     }
     if (m.log_io) m.io_log.push_back({port, v, false});
     after_access(m, moved);
@@ -110,7 +122,7 @@ void pc_out(PcMachine& m, std::uint16_t port, std::uint8_t value) {
         moved = true;
     } else if (SerialCard* c = card_for(m, port)) {
         uart_write_register(c->uart, static_cast<std::uint8_t>(port - c->base), value);
-        moved = line_moved(*c);
+        moved = line_moved(m, *c);
     }
     after_access(m, moved);
 }
@@ -127,7 +139,7 @@ void pc_service(PcMachine& m) {
     for (SerialCard& c : m.serial)
         if (c.uart.line) {
             uart_sample_line(c.uart);
-            moved = line_moved(c) || moved;
+            moved = line_moved(m, c) || moved;
         }
     after_access(m, moved);
 }

@@ -14,6 +14,7 @@
 // that device, a controller or its line.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -60,7 +61,11 @@ struct PcMachine {
     bool log_io = false;                // tests: keep every port access
     std::vector<IoAccess> io_log;
     bool delivering = false;
-    bool lines_stale = true;            // a card was fitted or rewired since lines were set
+    // The cards' interrupt outputs as the controllers were last given them:
+    // how many cards hold each IRQ up, and the sixteen lines' levels.
+    std::array<std::uint8_t, 16> raised{};
+    std::uint16_t levels = 0;
+    bool lines_stale = true;            // a card was fitted or rewired since
 };
 
 // IN and OUT on an 8-bit port. An address with no device behind it reads

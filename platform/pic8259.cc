@@ -18,8 +18,7 @@ void pic_set_lines(Pic8259& pic, std::uint8_t levels, std::uint8_t which) {
 }
 
 int pic_pending(const Pic8259& pic) {
-    // Nothing requested past the mask: nothing to give, whatever is in service.
-    if (!(pic.irr & ~pic.imr)) return -1;
+    if (!pic_requesting(pic)) return -1;
     for (int irq = 0; irq < 8; ++irq) {
         std::uint8_t bit = static_cast<std::uint8_t>(1u << irq);
         if (pic.isr & bit) return -1;

@@ -24,6 +24,9 @@ void pic_set_line(Pic8259& pic, int irq, bool level);
 // pic_set_line for each line whose bit is set in `which`, all at once: its
 // level is the same bit of `levels`.
 void pic_set_lines(Pic8259& pic, std::uint8_t levels, std::uint8_t which);
+// True when some unmasked line has a request latched: pic_pending can only
+// find something then.
+inline bool pic_requesting(const Pic8259& pic) { return pic.irr & ~pic.imr; }
 // The line the controller would interrupt for now (unmasked, requested, not
 // held back by one of equal or higher priority in service), or -1.
 int pic_pending(const Pic8259& pic);

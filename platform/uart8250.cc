@@ -24,6 +24,7 @@ std::uint8_t modem_lines(const Uart8250& u) {
 void follow_modem(Uart8250& u) {
     std::uint8_t now = modem_lines(u);
     std::uint8_t changed = (now ^ u.msr) & 0xF0;
+    if (!changed) return;
     std::uint8_t deltas = 0;
     if (changed & MSR_CTS) deltas |= MSR_DCTS;
     if (changed & MSR_DSR) deltas |= MSR_DDSR;
@@ -69,10 +70,6 @@ std::uint8_t uart_identify(const Uart8250& u) {
     if ((u.ier & IER_THRE) && u.thre_pending) return 0x02;
     if ((u.ier & IER_MODEM) && (u.msr & MSR_DELTAS)) return 0x00;
     return 0x01;
-}
-
-bool uart_interrupt_line(const Uart8250& u) {
-    return (u.mcr & MCR_OUT2) && !(uart_identify(u) & 0x01);
 }
 
 std::uint8_t uart_read_register(Uart8250& u, std::uint8_t offset) {

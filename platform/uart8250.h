@@ -59,7 +59,14 @@ void uart_sample_line(Uart8250& u);
 // The interrupt identification the UART would show now.
 std::uint8_t uart_identify(const Uart8250& u);
 // The UART's interrupt output as the bus sees it: a pending enabled
-// interrupt, gated by OUT2.
-bool uart_interrupt_line(const Uart8250& u);
+// interrupt, gated by OUT2. Asked at every access, so it is worked out from
+// the register bits at once (each cause is at its IER enable bit).
+inline bool uart_interrupt_line(const Uart8250& u) {
+    const unsigned causes = (u.lsr & LSR_DR ? unsigned{IER_DATA} : 0u) |
+                            (u.thre_pending ? unsigned{IER_THRE} : 0u) |
+                            (u.lsr & LSR_ERRORS ? unsigned{IER_LINE} : 0u) |
+                            (u.msr & MSR_DELTAS ? unsigned{IER_MODEM} : 0u);
+    return (u.mcr & MCR_OUT2) && (causes & u.ier);
+}
 
 }  // namespace platform
