@@ -9,9 +9,14 @@ namespace {
 constexpr std::uint8_t BIOS_MASTER_MASK = 0xB8;
 constexpr std::uint8_t BIOS_SLAVE_MASK = 0xFF;
 
+// 20h-21h and A0h-A1h.
+bool is_controller_port(std::uint16_t port) { return (port & ~0x81u) == PIC_MASTER; }
+
+// The card whose registers are at `port`; the controllers come first.
 SerialCard* card_for(PcMachine& m, std::uint16_t port) {
+    if (is_controller_port(port)) return nullptr;
     for (SerialCard& c : m.serial)
-        if (port >= c.base && port < c.base + 8) return &c;
+        if (static_cast<std::uint16_t>(port - c.base) < 8) return &c;
     return nullptr;
 }
 
@@ -55,6 +60,13 @@ bool line_moved(PcMachine& m, SerialCard& c) {
     return true;
 }
 
+// The slow side of an access: lines set again after a card was fitted or
+// rewired, or after a controller's or a card's output changed.
+void carry_lines(PcMachine& m) {
+    if (m.lines_stale) update_lines(m);
+    else apply_lines(m);
+}
+
 void deliver(PcMachine& m) {
     if (m.delivering) return;
     m.delivering = true;
@@ -79,9 +91,24 @@ void deliver(PcMachine& m) {
 // After an access: the controllers' inputs follow when `moved` says one of
 // them can have changed, and a waiting interrupt is delivered.
 void after_access(PcMachine& m, bool moved) {
-    if (m.lines_stale) update_lines(m);
-    else if (moved) apply_lines(m);
+    if (moved || m.lines_stale) carry_lines(m);
     if (m.cpu.interrupts_enabled && pic_requesting(m.master)) deliver(m);
+}
+
+// A controller port: what the slave asks for is the master's IRQ 2, so a
+// change to the slave moves a line.
+std::uint8_t controller_in(PcMachine& m, std::uint16_t port) {
+    const bool slave = port & 0x80;
+    const std::uint8_t v = pic_read(slave ? m.slave : m.master, port & 1);
+    if (m.log_io) m.io_log.push_back({port, v, false});
+    after_access(m, slave);
+    return v;
+}
+
+void controller_out(PcMachine& m, std::uint16_t port, std::uint8_t value) {
+    const bool slave = port & 0x80;
+    pic_write(slave ? m.slave : m.master, port & 1, value);
+    after_access(m, slave);
 }
 
 }  // namespace
@@ -96,14 +123,10 @@ PcMachine::PcMachine(Line& line_) : line(line_) {
 }
 
 std::uint8_t pc_in(PcMachine& m, std::uint16_t port) {
+    if (is_controller_port(port)) return controller_in(m, port);
     std::uint8_t v = 0xFF;
     bool moved = false;
-    if (port == PIC_MASTER || port == PIC_MASTER + 1) {
-        v = pic_read(m.master, port - PIC_MASTER);
-    } else if (port == PIC_SLAVE || port == PIC_SLAVE + 1) {
-        v = pic_read(m.slave, port - PIC_SLAVE);
-        moved = true;       // what the slave asks for is the master's IRQ 2
-    } else if (SerialCard* c = card_for(m, port)) {
+    if (SerialCard* c = card_for(m, port)) {
         v = uart_read_register(c->uart, static_cast<std::uint8_t>(port - c->base));
         moved = line_moved(m, *c);
     }
@@ -114,13 +137,9 @@ std::uint8_t pc_in(PcMachine& m, std::uint16_t port) {
 
 void pc_out(PcMachine& m, std::uint16_t port, std::uint8_t value) {
     if (m.log_io) m.io_log.push_back({port, value, true});
+    if (is_controller_port(port)) return controller_out(m, port, value);
     bool moved = false;
-    if (port == PIC_MASTER || port == PIC_MASTER + 1) {
-        pic_write(m.master, port - PIC_MASTER, value);
-    } else if (port == PIC_SLAVE || port == PIC_SLAVE + 1) {
-        pic_write(m.slave, port - PIC_SLAVE, value);
-        moved = true;
-    } else if (SerialCard* c = card_for(m, port)) {
+    if (SerialCard* c = card_for(m, port)) {
         uart_write_register(c->uart, static_cast<std::uint8_t>(port - c->base), value);
         moved = line_moved(m, *c);
     }
