@@ -13,7 +13,7 @@ constexpr std::uint8_t BIOS_SLAVE_MASK = 0xFF;
 bool is_controller_port(std::uint16_t port) { return (port & ~0x81u) == PIC_MASTER; }
 
 // The card whose registers are at `port`; the controllers come first.
-SerialCard* card_for(PcMachine& m, std::uint16_t port) {
+inline SerialCard* card_for(PcMachine& m, std::uint16_t port) {
     if (is_controller_port(port)) return nullptr;
     for (SerialCard& c : m.serial)
         if (static_cast<std::uint16_t>(port - c.base) < 8) return &c;
@@ -26,7 +26,7 @@ SerialCard* card_for(PcMachine& m, std::uint16_t port) {
 void apply_lines(PcMachine& m) {
     std::uint16_t levels = m.levels;
     pic_set_lines(m.slave, static_cast<std::uint8_t>(levels >> 8), 0xFF);
-    if (pic_pending(m.slave) >= 0) levels |= 1u << 2;
+    if (pic_requesting(m.slave) && pic_pending(m.slave) >= 0) levels |= 1u << 2;
     pic_set_lines(m.master, static_cast<std::uint8_t>(levels), 0xFF);
 }
 
@@ -53,7 +53,7 @@ void update_lines(PcMachine& m) {
 
 // True when the card's interrupt output is no longer what the controller
 // was last given; takes the new one.
-bool line_moved(PcMachine& m, SerialCard& c) {
+inline bool line_moved(PcMachine& m, SerialCard& c) {
     const bool up = uart_interrupt_line(c.uart);
     if (up == c.line_up) return false;
     raise_line(m, c, up);
@@ -90,7 +90,7 @@ void deliver(PcMachine& m) {
 
 // After an access: the controllers' inputs follow when `moved` says one of
 // them can have changed, and a waiting interrupt is delivered.
-void after_access(PcMachine& m, bool moved) {
+inline void after_access(PcMachine& m, bool moved) {
     if (moved || m.lines_stale) carry_lines(m);
     if (m.cpu.interrupts_enabled && pic_requesting(m.master)) deliver(m);
 }

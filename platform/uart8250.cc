@@ -7,7 +7,7 @@ namespace platform {
 
 namespace {
 
-std::uint8_t modem_lines(const Uart8250& u) {
+inline std::uint8_t modem_lines(const Uart8250& u) {
     if (u.mcr & MCR_LOOP) {
         // Loopback: the modem inputs read the UART's own outputs.
         std::uint8_t v = 0;
@@ -21,7 +21,7 @@ std::uint8_t modem_lines(const Uart8250& u) {
     return 0;
 }
 
-void follow_modem(Uart8250& u) {
+inline void follow_modem(Uart8250& u) {
     std::uint8_t now = modem_lines(u);
     std::uint8_t changed = (now ^ u.msr) & 0xF0;
     if (!changed) return;
@@ -33,7 +33,7 @@ void follow_modem(Uart8250& u) {
     u.msr = static_cast<std::uint8_t>(now | (u.msr & MSR_DELTAS) | deltas);
 }
 
-void take_next_byte(Uart8250& u) {
+inline void take_next_byte(Uart8250& u) {
     if ((u.lsr & LSR_DR) || !u.line || (u.mcr & MCR_LOOP)) return;
     if (u.line->available() == 0) return;
     int b = u.line->read_byte();
