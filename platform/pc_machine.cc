@@ -51,23 +51,20 @@ void update_lines(PcMachine& m) {
     apply_lines(m);
 }
 
-// True when the card's interrupt output is no longer what the controller
-// was last given; takes the new one.
-inline bool line_moved(PcMachine& m, SerialCard& c) {
-    const bool up = uart_interrupt_line(c.uart);
-    if (up == c.line_up) return false;
-    raise_line(m, c, up);
-    return true;
+// The rare side of an access, kept out of line so that the common one (a
+// register read or written, nothing else changed) stays short: a card's
+// interrupt output changed, or lines are set again after a card was fitted
+// or rewired.
+[[gnu::noinline]] void card_moved(PcMachine& m, SerialCard& c) {
+    if (m.lines_stale) {
+        update_lines(m);
+        return;
+    }
+    raise_line(m, c, !c.line_up);
+    apply_lines(m);
 }
 
-// The slow side of an access: lines set again after a card was fitted or
-// rewired, or after a controller's or a card's output changed.
-void carry_lines(PcMachine& m) {
-    if (m.lines_stale) update_lines(m);
-    else apply_lines(m);
-}
-
-void deliver(PcMachine& m) {
+[[gnu::noinline]] void deliver(PcMachine& m) {
     if (m.delivering) return;
     m.delivering = true;
     while (m.cpu.interrupts_enabled) {
@@ -88,27 +85,42 @@ void deliver(PcMachine& m) {
     m.delivering = false;
 }
 
-// After an access: the controllers' inputs follow when `moved` says one of
-// them can have changed, and a waiting interrupt is delivered.
-inline void after_access(PcMachine& m, bool moved) {
-    if (moved || m.lines_stale) carry_lines(m);
+[[gnu::noinline]] void log_access(PcMachine& m, IoAccess a) { m.io_log.push_back(a); }
+
+// A waiting interrupt is delivered once the processor lets it in.
+inline void let_interrupts_in(PcMachine& m) {
     if (m.cpu.interrupts_enabled && pic_requesting(m.master)) deliver(m);
 }
 
-// A controller port: what the slave asks for is the master's IRQ 2, so a
-// change to the slave moves a line.
-std::uint8_t controller_in(PcMachine& m, std::uint16_t port) {
-    const bool slave = port & 0x80;
-    const std::uint8_t v = pic_read(slave ? m.slave : m.master, port & 1);
-    if (m.log_io) m.io_log.push_back({port, v, false});
-    after_access(m, slave);
+// After an access to a card: the controller follows its interrupt output.
+inline void after_card_access(PcMachine& m, SerialCard& c) {
+    if (uart_interrupt_line(c.uart) != c.line_up || m.lines_stale) card_moved(m, c);
+    let_interrupts_in(m);
+}
+
+// After any other access: what the slave asks for is the master's IRQ 2, so
+// a change to the slave moves a line; the master's lines are the devices'.
+void after_other_access(PcMachine& m, bool slave) {
+    if (m.lines_stale) update_lines(m);
+    else if (slave) apply_lines(m);
+    let_interrupts_in(m);
+}
+
+// An access to a controller or to a port nothing answers (FFh).
+[[gnu::noinline]] std::uint8_t other_in(PcMachine& m, std::uint16_t port) {
+    const bool controller = is_controller_port(port);
+    const bool slave = controller && (port & 0x80);
+    const std::uint8_t v = controller ? pic_read(slave ? m.slave : m.master, port & 1) : 0xFF;
+    if (m.log_io) log_access(m, {port, v, false});
+    after_other_access(m, slave);
     return v;
 }
 
-void controller_out(PcMachine& m, std::uint16_t port, std::uint8_t value) {
-    const bool slave = port & 0x80;
-    pic_write(slave ? m.slave : m.master, port & 1, value);
-    after_access(m, slave);
+[[gnu::noinline]] void other_out(PcMachine& m, std::uint16_t port, std::uint8_t value) {
+    const bool controller = is_controller_port(port);
+    const bool slave = controller && (port & 0x80);
+    if (controller) pic_write(slave ? m.slave : m.master, port & 1, value);
+    after_other_access(m, slave);
 }
 
 }  // namespace
@@ -123,44 +135,36 @@ PcMachine::PcMachine(Line& line_) : line(line_) {
 }
 
 std::uint8_t pc_in(PcMachine& m, std::uint16_t port) {
-    if (is_controller_port(port)) return controller_in(m, port);
-    std::uint8_t v = 0xFF;
-    bool moved = false;
-    if (SerialCard* c = card_for(m, port)) {
-        v = uart_read_register(c->uart, static_cast<std::uint8_t>(port - c->base));
-        moved = line_moved(m, *c);
-    }
-    if (m.log_io) m.io_log.push_back({port, v, false});
-    after_access(m, moved);
+    SerialCard* c = card_for(m, port);
+    if (!c) return other_in(m, port);
+    const std::uint8_t v = uart_read_register(c->uart, static_cast<std::uint8_t>(port - c->base));
+    if (m.log_io) log_access(m, {port, v, false});
+    after_card_access(m, *c);
     return v;
 }
 
 void pc_out(PcMachine& m, std::uint16_t port, std::uint8_t value) {
-    if (m.log_io) m.io_log.push_back({port, value, true});
-    if (is_controller_port(port)) return controller_out(m, port, value);
-    bool moved = false;
-    if (SerialCard* c = card_for(m, port)) {
-        uart_write_register(c->uart, static_cast<std::uint8_t>(port - c->base), value);
-        moved = line_moved(m, *c);
-    }
-    after_access(m, moved);
+    if (m.log_io) log_access(m, {port, value, true});
+    SerialCard* c = card_for(m, port);
+    if (!c) return other_out(m, port, value);
+    uart_write_register(c->uart, static_cast<std::uint8_t>(port - c->base), value);
+    after_card_access(m, *c);
 }
 
 void pc_disable_interrupts(PcMachine& m) { m.cpu.interrupts_enabled = false; }
 
 void pc_enable_interrupts(PcMachine& m) {
     m.cpu.interrupts_enabled = true;
-    after_access(m, false);
+    after_other_access(m, false);
 }
 
 void pc_service(PcMachine& m) {
-    bool moved = false;
     for (SerialCard& c : m.serial)
         if (c.uart.line) {
             uart_sample_line(c.uart);
-            moved = line_moved(m, c) || moved;
+            if (uart_interrupt_line(c.uart) != c.line_up || m.lines_stale) card_moved(m, c);
         }
-    after_access(m, moved);
+    after_other_access(m, false);
 }
 
 void pc_int(PcMachine& m, std::uint8_t n, Registers& r) { cpu_int(m.cpu, n, r); }
