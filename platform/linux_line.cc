@@ -49,8 +49,6 @@ void LinuxLine::pump(short revents) {
     }
 }
 
-bool LinuxLine::carrier() { return input_open && output_open && !hung_up; }
-
 int LinuxLine::read_byte() {
     if (in_head >= in.size()) return -1;
     return static_cast<unsigned char>(in[in_head++]);
@@ -58,7 +56,8 @@ int LinuxLine::read_byte() {
 
 void LinuxLine::write(std::string_view bytes) {
     if (!output_open) return;   // the caller is gone; nothing can reach them
-    out.append(bytes);
+    if (bytes.size() == 1) out.push_back(bytes[0]);   // the serial hardware's way
+    else out.append(bytes);
     if (out.size() >= FLUSH_AT) flush();
 }
 

@@ -42,7 +42,7 @@ struct LinuxLine final : Line {
     // Brings in what arrived (revents from poll on in_fd).
     void pump(short revents);
 
-    bool carrier() override;
+    bool carrier() override { return input_open && output_open && !hung_up; }
     std::size_t available() override { return in.size() - in_head; }
     int read_byte() override;
     void write(std::string_view bytes) override;

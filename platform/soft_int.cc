@@ -41,7 +41,10 @@ FarPtr cpu_add_code(Cpu& cpu, InterruptCode code) {
     return entry;
 }
 
-void cpu_remove_code(Cpu& cpu, FarPtr entry) { cpu.code.erase(entry.linear()); }
+void cpu_remove_code(Cpu& cpu, FarPtr entry) {
+    cpu.code.erase(entry.linear());
+    cpu.last_code = nullptr;
+}
 
 FarPtr cpu_get_vector(const Cpu& cpu, std::uint8_t n) {
     FarPtr slot{0, static_cast<std::uint16_t>(n * 4)};
@@ -59,12 +62,19 @@ bool cpu_vector_answers(const Cpu& cpu, std::uint8_t n) {
 }
 
 void cpu_int(Cpu& cpu, std::uint8_t n, Registers& r) {
-    auto it = cpu.code.find(cpu_get_vector(cpu, n).linear());
-    if (it == cpu.code.end()) return;
-    // INT clears the interrupt flag; IRET puts it back.
+    const std::uint32_t entry = cpu_get_vector(cpu, n).linear();
+    if (!cpu.last_code || cpu.last_entry != entry) {
+        auto it = cpu.code.find(entry);
+        if (it == cpu.code.end()) return;
+        cpu.last_entry = entry;
+        cpu.last_code = &it->second;
+    }
+    // INT clears the interrupt flag; IRET puts it back. The code found is
+    // held here: what it calls may look up other vectors.
+    InterruptCode& code = *cpu.last_code;
     bool was_enabled = cpu.interrupts_enabled;
     cpu.interrupts_enabled = false;
-    it->second(r);
+    code(r);
     cpu.interrupts_enabled = was_enabled;
 }
 

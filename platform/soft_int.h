@@ -67,6 +67,10 @@ struct Cpu {
     bool interrupts_enabled = true;                 // the interrupt flag
     std::map<std::uint32_t, InterruptCode> code;    // entry points by linear address
     std::uint16_t next_code_segment = 0x9000;
+    // The entry point cpu_int found last, which spares the search when the
+    // same vector is taken again (a driver's call, a port's interrupt).
+    std::uint32_t last_entry = 0;
+    InterruptCode* last_code = nullptr;
 
     Cpu();
     Cpu(const Cpu&) = delete;
