@@ -61,20 +61,31 @@ void update_lines(PcMachine& m) {
         return;
     }
     raise_line(m, c, !c.line_up);
-    apply_lines(m);
+    if (c.irq < 8 && c.irq != 2) {
+        // One of the master's own lines: the slave and the cascade are as
+        // they were.
+        const auto bit = static_cast<std::uint8_t>(1u << c.irq);
+        pic_set_lines(m.master, static_cast<std::uint8_t>(m.levels), bit);
+    } else {
+        apply_lines(m);
+    }
 }
 
 [[gnu::noinline]] void deliver(PcMachine& m) {
     if (m.delivering) return;
     m.delivering = true;
+    // The lines are as the devices have them: every access keeps them so.
+    // Only taking the slave's request moves one (the cascade).
+    bool cascade_moved = false;
     while (m.cpu.interrupts_enabled) {
         if (m.lines_stale) update_lines(m);
-        else apply_lines(m);
+        else if (cascade_moved) apply_lines(m);
         int irq = pic_pending(m.master);
         if (irq < 0) break;
         pic_acknowledge(m.master, irq);
         std::uint8_t vector = static_cast<std::uint8_t>(m.master.vector_base + irq);
         int slave_irq = irq == 2 ? pic_pending(m.slave) : -1;
+        cascade_moved = slave_irq >= 0;
         if (slave_irq >= 0) {
             pic_acknowledge(m.slave, slave_irq);
             vector = static_cast<std::uint8_t>(m.slave.vector_base + slave_irq);
