@@ -8,15 +8,6 @@ void pic_set_line(Pic8259& pic, int irq, bool level) {
     pic_set_lines(pic, level ? bit : 0, bit);
 }
 
-void pic_set_lines(Pic8259& pic, std::uint8_t levels, std::uint8_t which) {
-    // A request is latched by the rising edge and must stay up until the
-    // processor takes it: one that goes away before is not delivered.
-    const std::uint8_t high = levels & which;
-    const std::uint8_t low = static_cast<std::uint8_t>(~levels & which);
-    pic.irr = static_cast<std::uint8_t>((pic.irr | (high & ~pic.lines)) & ~low);
-    pic.lines = static_cast<std::uint8_t>((pic.lines & ~which) | high);
-}
-
 int pic_pending(const Pic8259& pic) {
     if (!pic_requesting(pic)) return -1;
     for (int irq = 0; irq < 8; ++irq) {

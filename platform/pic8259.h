@@ -22,8 +22,16 @@ struct Pic8259 {
 // which lapses if the line falls before the request is acknowledged.
 void pic_set_line(Pic8259& pic, int irq, bool level);
 // pic_set_line for each line whose bit is set in `which`, all at once: its
-// level is the same bit of `levels`.
-void pic_set_lines(Pic8259& pic, std::uint8_t levels, std::uint8_t which);
+// level is the same bit of `levels`. A few bit operations, no branch: the
+// bus sets lines at every port access.
+inline void pic_set_lines(Pic8259& pic, std::uint8_t levels, std::uint8_t which) {
+    // A request is latched by the rising edge and must stay up until the
+    // processor takes it: one that goes away before is not delivered.
+    const std::uint8_t high = levels & which;
+    const std::uint8_t low = static_cast<std::uint8_t>(~levels & which);
+    pic.irr = static_cast<std::uint8_t>((pic.irr | (high & ~pic.lines)) & ~low);
+    pic.lines = static_cast<std::uint8_t>((pic.lines & ~which) | high);
+}
 // True when some unmasked line has a request latched: pic_pending can only
 // find something then.
 inline bool pic_requesting(const Pic8259& pic) { return pic.irr & ~pic.imr; }
