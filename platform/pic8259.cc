@@ -1,6 +1,8 @@
 // The 8259 model; see pic8259.h.
 #include "platform/pic8259.h"
 
+#include <bit>
+
 namespace platform {
 
 void pic_set_line(Pic8259& pic, int irq, bool level) {
@@ -9,13 +11,12 @@ void pic_set_line(Pic8259& pic, int irq, bool level) {
 }
 
 int pic_pending(const Pic8259& pic) {
-    if (!pic_requesting(pic)) return -1;
-    for (int irq = 0; irq < 8; ++irq) {
-        std::uint8_t bit = static_cast<std::uint8_t>(1u << irq);
-        if (pic.isr & bit) return -1;
-        if ((pic.irr & bit) && !(pic.imr & bit)) return irq;
-    }
-    return -1;
+    const unsigned requests = pic.irr & ~pic.imr & 0xFFu;
+    if (!requests) return -1;
+    // Line 0 is the highest priority: the lowest request counts, unless a
+    // line at or above it is in service.
+    const int irq = std::countr_zero(requests);
+    return pic.isr & ((2u << irq) - 1) ? -1 : irq;
 }
 
 void pic_acknowledge(Pic8259& pic, int irq) {
@@ -35,14 +36,9 @@ void pic_write(Pic8259& pic, int offset, std::uint8_t value) {
         return;
     }
     if (value == PIC_EOI) {
-        // Non-specific: ends the highest-priority request in service.
-        for (int irq = 0; irq < 8; ++irq) {
-            std::uint8_t bit = static_cast<std::uint8_t>(1u << irq);
-            if (pic.isr & bit) {
-                pic.isr &= static_cast<std::uint8_t>(~bit);
-                break;
-            }
-        }
+        // Non-specific: ends the highest-priority request in service, the
+        // lowest bit set.
+        pic.isr &= static_cast<std::uint8_t>(pic.isr - 1);
     } else if ((value & 0xE0) == 0x60) {
         pic.isr &= static_cast<std::uint8_t>(~(1u << (value & 7)));   // specific EOI
     } else if ((value & 0x18) == 0x08 && (value & 0x02)) {
