@@ -47,8 +47,10 @@ void cpu_remove_code(Cpu& cpu, FarPtr entry) {
 }
 
 FarPtr cpu_get_vector(const Cpu& cpu, std::uint8_t n) {
-    FarPtr slot{0, static_cast<std::uint16_t>(n * 4)};
-    return {cpu.memory.read_word(slot, 2), cpu.memory.read_word(slot, 0)};
+    // The table is the first KiB of memory: always there.
+    const std::uint8_t* slot = cpu.memory.bytes.data() + n * 4;
+    return {static_cast<std::uint16_t>(slot[2] | (slot[3] << 8)),
+            static_cast<std::uint16_t>(slot[0] | (slot[1] << 8))};
 }
 
 void cpu_set_vector(Cpu& cpu, std::uint8_t n, FarPtr entry) {
