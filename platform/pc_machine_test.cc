@@ -193,6 +193,53 @@ TEST(Pic8259, AnInterruptInServiceHoldsBackTheNextUntilItsEnd) {
     EXPECT_EQ(-1, pic_pending(pic));
 }
 
+TEST(Pic8259, NestsAboveWhatIsInServiceAndEndsTheHighestFirst) {
+    Pic8259 pic;
+    pic.imr = 0;
+    pic_set_line(pic, 4, true);
+    pic_acknowledge(pic, 4);
+    pic_set_line(pic, 6, true);
+    EXPECT_EQ(-1, pic_pending(pic));                // below the one in service
+    pic_set_line(pic, 1, true);
+    EXPECT_EQ(1, pic_pending(pic));                 // above it: nests
+    pic_acknowledge(pic, 1);
+    EXPECT_EQ(0x12, pic.isr);
+    pic_write(pic, 0, PIC_EOI);
+    EXPECT_EQ(0x10, pic.isr);                       // IRQ 1 ended first
+    pic.imr = 0x40;
+    pic_write(pic, 0, PIC_EOI);
+    EXPECT_EQ(-1, pic_pending(pic));                // 6 is masked
+    pic.imr = 0;
+    EXPECT_EQ(6, pic_pending(pic));
+}
+
+// Two cards on one IRQ (COM1 and COM3 on IRQ 4), and a card rewired.
+TEST(PcBus, CardsOnOneIrqHoldItTogetherAndARewiredCardMovesItsLine) {
+    Machine m;
+    constexpr std::uint16_t COM3 = 0x3E8;
+    pc_fit_serial(m.pc, COM3, 4);
+    m.install(0x0C);
+    const auto raise = [&m](std::uint16_t base, bool transmit) {
+        pc_out(m.pc, base + UART_MCR, MCR_OUT2);
+        pc_out(m.pc, base + UART_IER, transmit ? IER_THRE : 0);
+    };
+    pc_disable_interrupts(m.pc);
+    pc_out(m.pc, PIC_MASTER + 1, 0xE7);             // IRQ 3 and 4 let through
+    raise(COM1, true);
+    raise(COM3, true);
+    EXPECT_EQ(0x10, m.pc.master.irr);
+    raise(COM1, false);
+    EXPECT_EQ(0x10, m.pc.master.irr);               // COM3 still holds IRQ 4
+    raise(COM3, false);
+    EXPECT_EQ(0, m.pc.master.irr);                  // the request lapsed
+    raise(COM3, true);
+    EXPECT_EQ(0x10, m.pc.master.irr);
+    pc_fit_serial(m.pc, COM3, 3);                   // rewired: 4 falls, 3 rises
+    pc_service(m.pc);
+    EXPECT_EQ(0x08, m.pc.master.irr);
+    EXPECT_EQ(0x08, m.pc.master.lines);
+}
+
 TEST(SoftInt, VectorsHoldFarPointersAndUnusedOnesReturnAtOnce) {
     Machine m;
     Registers r;
@@ -208,6 +255,20 @@ TEST(SoftInt, VectorsHoldFarPointersAndUnusedOnesReturnAtOnce) {
     pc_int(m.pc, 0x60, r);
     EXPECT_EQ(0x5678, r.ax);
     EXPECT_TRUE(m.pc.cpu.interrupts_enabled);
+
+    // Pointed elsewhere, or its code taken away, the vector is followed at
+    // once, however often it was taken before.
+    FarPtr other = cpu_add_code(m.pc.cpu, [](Registers& regs) { regs.ax = 0x9ABC; });
+    cpu_set_vector(m.pc.cpu, 0x60, other);
+    pc_int(m.pc, 0x60, r);
+    EXPECT_EQ(0x9ABC, r.ax);
+    cpu_set_vector(m.pc.cpu, 0x60, entry);
+    pc_int(m.pc, 0x60, r);
+    EXPECT_EQ(0x5678, r.ax);
+    cpu_remove_code(m.pc.cpu, entry);
+    r.ax = 0;
+    pc_int(m.pc, 0x60, r);
+    EXPECT_EQ(0, r.ax);
 }
 
 }  // namespace
