@@ -29,6 +29,16 @@ constexpr int STATUS_PASSES_MAX = 4 * 2 * 2048;
 
 bool in_range(std::uint8_t port) { return port >= 1 && port <= 4; }
 
+// True when the UART's registers (base to base + 7) leave every port of
+// both interrupt controllers alone: a card there would answer for the
+// controller, and the driver's mask and end-of-interrupt writes would land
+// on the card (the caller hearing nothing).
+bool clear_of_controllers(std::uint16_t base) {
+    for (std::uint16_t pic : {platform::PIC_MASTER, platform::PIC_SLAVE})
+        if (base <= pic + 1 && pic <= base + 7) return false;
+    return true;
+}
+
 UartPort& slot(UartDriver& d, std::uint8_t port) { return d.ports[port - 1]; }
 
 std::uint16_t base_of(const UartDriver& d, std::uint8_t port) { return d.table[port - 1].base; }
@@ -158,7 +168,8 @@ void uart_init(UartDriver& d) {
 bool uart_open(UartDriver& d, std::uint8_t port, std::uint16_t in_size, std::uint16_t out_size) {
     if (!in_range(port) || slot(d, port).open) return false;
     PortAddress a = d.table[port - 1];
-    if (a.base == 0 || a.base > BASE_MAX || a.irq > 15 || in_size == 0 || out_size == 0)
+    if (a.base == 0 || a.base > BASE_MAX || !clear_of_controllers(a.base) || a.irq > 15 ||
+        in_size == 0 || out_size == 0)
         return false;
     pc_disable_interrupts(d.pc);
     d.saved_ier = read_reg(d, port, IER);

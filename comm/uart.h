@@ -63,7 +63,8 @@ struct UartDriver {
 void uart_init(UartDriver& d);
 // False for a port outside 1-4, one already open, one whose base address is
 // 0 (no address configured) or so high that its registers would pass FFFFh
-// (above FFF8h), or one whose IRQ is above 15.
+// (above FFF8h), one whose eight registers would take in an interrupt
+// controller's ports (20h-21h, A0h-A1h), or one whose IRQ is above 15.
 bool uart_open(UartDriver& d, std::uint8_t port, std::uint16_t in_size, std::uint16_t out_size);
 void uart_set_line(UartDriver& d, std::uint8_t port, std::int32_t speed, std::uint8_t data_bits,
                    char parity, std::uint8_t stop_bits);

@@ -122,6 +122,14 @@ TEST(UartOpen, RefusesPortsThatCannotBeOpened) {
         // a carrier read from a floating bus).
         {"PORT1 FFFA", 1, false, 0xFFFA},
         {"PORT1 FFFF", 1, false, 0xFFFF},
+        // The interrupt controllers' own ports: the card would answer for
+        // the controller, and the driver's mask writes would go to it.
+        {"PORT1 20", 1, false, 0x20},
+        {"PORT1 21", 1, false, 0x21},
+        {"PORT1 A0", 1, false, 0xA0},
+        {"PORT1 A1", 1, false, 0xA1},
+        {"PORT1 19 (its last register at 20h)", 1, false, 0x19},
+        {"PORT1 9A (its last register at A1h)", 1, false, 0x9A},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,6 +150,24 @@ TEST(UartOpen, RefusesPortsThatCannotBeOpened) {
         EXPECT_EQ(0, port_receive(rig.port));
         port_send(rig.port, 'Q');
         EXPECT_EQ("", rig.sent());
+    }
+}
+
+// Next to the controllers, with no register on theirs: usable.
+TEST(UartOpen, PortsBesideTheInterruptControllersOpen) {
+    for (std::uint16_t base : {0x18, 0x22, 0x98, 0xA2}) {
+        SCOPED_TRACE(base);
+        CommRig rig;
+        std::array<PortAddress, 4> table;
+        port_load_defaults(table);
+        table[0].base = base;
+        port_apply_addresses(rig.port, table);
+        port_select_internal(rig.port);
+        port_start(rig.port, 1, 2400, 0);
+        EXPECT_TRUE(rig.port.state.open_ok);
+        rig.pc.line.send_from_caller("a");
+        EXPECT_TRUE(port_carrier(rig.port));
+        EXPECT_TRUE(port_ready(rig.port));
     }
 }
 

@@ -91,6 +91,12 @@ TEST(DoorStartup, APortTheInternalDriverCannotOpenIsReportedOnStandardError) {
         {"port 2 without an address", "2", "PORT2 0 3\r\n",
          {"HOST/node1.dat: comm port 2 at base 0h, IRQ 3 could not be opened by the internal "
           "serial driver: the caller's line was not opened"}},
+        {"port 1 at the interrupt controller's address", "1", "PORT1 20 4\r\n",
+         {"HOST/node1.dat: comm port 1 at base 20h, IRQ 4 could not be opened by the internal "
+          "serial driver: the caller's line was not opened"}},
+        {"port 2 at the second controller's address", "2", "PORT2 A0 3\r\n",
+         {"HOST/node1.dat: comm port 2 at base A0h, IRQ 3 could not be opened by the internal "
+          "serial driver: the caller's line was not opened"}},
         {"a FOSSIL has its own warning", "0", "FOSSIL\r\n", {}},
     };
     for (const auto& c : cases) {
