@@ -50,7 +50,7 @@ void rewrite_text(Files& files, const std::string& path, const std::vector<std::
 bool create_text(Files& files, const std::string& path, const std::vector<std::string>& lines);
 // Appends the lines, each ended by CR LF, to an existing file, before a
 // Ctrl-Z that ends it (as DOS text appends do, so that they can be read
-// back). When the file's last line lacks its line end (the file was cut
+// back; a mark that text follows is not the end, see text_append_at). When the file's last line lacks its line end (the file was cut
 // short), a CR LF goes first, so the new lines never run onto it. A file
 // this user may write but not read is appended to as it is.
 void append_text(Files& files, const std::string& path, const std::vector<std::string>& lines);

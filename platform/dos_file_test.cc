@@ -128,10 +128,13 @@ TEST(DosFile, AppendStartsOnALineOfItsOwn) {
         {"cut short", "a\r\nb", "a\r\nb\r\nnew\r\n"},
         {"cut short before a Ctrl-Z", "a\r\nb\x1A", "a\r\nb\r\nnew\r\n"},
         {"a long line cut short", long_line, long_line + "\r\nnew\r\n"},
-        {"Ctrl-Z first in the end window after a line end",
-         long_line + "\r\n\x1A" + std::string(127, 'z'), long_line + "\r\nnew\r\n"},
-        {"Ctrl-Z first in the end window after a cut line",
-         long_line + "\x1A" + std::string(127, 'z'), long_line + "\r\nnew\r\n"},
+        // A mark that text follows is not the file's end: that text stays.
+        {"Ctrl-Z then text in the end window after a line end",
+         long_line + "\r\n\x1A" + std::string(127, 'z'),
+         long_line + "\r\n\x1A" + std::string(127, 'z') + "\r\nnew\r\n"},
+        {"Ctrl-Z then text in the end window after a cut line",
+         long_line + "\x1A" + std::string(127, 'z'),
+         long_line + "\x1A" + std::string(127, 'z') + "\r\nnew\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,6 +150,36 @@ TEST(DosFile, AppendStartsOnALineOfItsOwn) {
     files.unreadable.insert("W.TXT");
     append_text(files, "W.TXT", {"new"});
     EXPECT_EQ("a\r\nnew\r\n", files.contents("W.TXT"));
+}
+
+// A Ctrl-Z is the file's end only when nothing but line ends (and more
+// marks) follows it; the append then takes its place. A mark that text
+// follows (a later module's lines after an old install's mark) is kept
+// with every byte after it, and the append goes at the very end.
+TEST(DosFile, AppendGoesBeforeAMarkOnlyWhenNothingButLineEndsFollowIt) {
+    const struct {
+        const char* name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"empty file", "", "new\r\n"},
+        {"mark at the end", "a\r\n\x1A", "a\r\nnew\r\n"},
+        {"mark and CR LF", "a\r\n\x1A\r\n", "a\r\nnew\r\n"},
+        {"mark and a bare LF", "a\r\n\x1A\n", "a\r\nnew\r\n"},
+        {"mark and text", "a\r\n\x1A" "later\r\n", "a\r\n\x1A" "later\r\nnew\r\n"},
+        {"mark and text without its line end", "a\r\n\x1A" "later",
+         "a\r\n\x1A" "later\r\nnew\r\n"},
+        {"several marks at the end", "a\r\n\x1A\x1A\r\n\x1A", "a\r\nnew\r\n"},
+        {"marks with text between", "a\r\n\x1A" "b\r\n\x1A", "a\r\n\x1A" "b\r\nnew\r\n"},
+        {"marks with text after both", "\x1A" "b\x1A" "c\r\n", "\x1A" "b\x1A" "c\r\nnew\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeFiles files;
+        files.put("3RDPARTY.DAT", c.before);
+        append_text(files, "3RDPARTY.DAT", {"new"});
+        EXPECT_EQ(c.after, files.contents("3RDPARTY.DAT"));
+    }
 }
 
 TEST(DosFile, RecordsAreFixedSizeAtTheirIndex) {

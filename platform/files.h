@@ -57,8 +57,9 @@ struct Files {
     // otherwise), all or nothing: nobody ever sees it half-written.
     virtual int create_with(const std::string& path, std::string_view data) = 0;
     // Appends to an existing text file (DOS_FILE_NOT_FOUND when there is
-    // none), before a Ctrl-Z end-of-file mark in its last 128 bytes, as DOS
-    // text appends do. A failed append leaves the file as it was.
+    // none), before a Ctrl-Z end-of-file mark in its last 128 bytes that
+    // only line ends follow (text_append_at), as DOS text appends do. A
+    // failed append leaves the file as it was.
     virtual int append(const std::string& path, std::string_view data) = 0;
     // Writes into an existing file at offset, growing it when needed; a
     // failed write that grew the file cuts it back to its old length.
@@ -80,12 +81,21 @@ struct Files {
 };
 
 // Where a text append starts in a file whose last bytes (at most the last
-// TEXT_TAIL of them) are `tail`: at the first Ctrl-Z among them, else at
-// the end. Returns the offset into tail.
+// TEXT_TAIL of them) are `tail`: at a Ctrl-Z end-of-file mark followed by
+// nothing but line ends (CR, LF) and further marks, the first of them; else
+// at the end. A mark with other text after it is not the file's end: that
+// text is someone's, and stays. Returns the offset into tail.
 constexpr std::size_t TEXT_TAIL = 128;
 inline std::size_t text_append_at(std::string_view tail) {
-    std::size_t mark = tail.find('\x1A');
-    return mark == std::string_view::npos ? tail.size() : mark;
+    std::size_t at = tail.size();
+    for (std::size_t i = tail.size(); i > 0; --i) {
+        const char c = tail[i - 1];
+        if (c == '\x1A')
+            at = i - 1;
+        else if (c != '\r' && c != '\n')
+            break;
+    }
+    return at;
 }
 
 }  // namespace platform

@@ -209,6 +209,10 @@ TEST_F(LinuxFilesTest, TextAppendsGoBeforeAnEndOfFileMark) {
     const struct { const char* before; const char* after; } cases[] = {
         {"a\r\n\x1A", "a\r\nb\r\n"},
         {"a\r\n\x1A\x1A\x1A", "a\r\nb\r\n"},
+        {"a\r\n\x1A\r\n", "a\r\nb\r\n"},
+        // A mark that text follows is not the end: every byte stays.
+        {"a\r\n\x1A" "later\r\n", "a\r\n\x1A" "later\r\nb\r\n"},
+        {"a\r\n\x1A" "later\r\n\x1A", "a\r\n\x1A" "later\r\nb\r\n"},
         {"a\r\n", "a\r\nb\r\n"},
         {"", "b\r\n"},
     };
