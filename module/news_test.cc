@@ -99,6 +99,18 @@ TEST(News, AppendGoesBeforeAnEndOfFileMark) {
               f.file("LogNow.txt"));
 }
 
+// A mark with a later line after it is not the news's end: the later line
+// stays, and the entry follows it.
+TEST(News, ALineAfterAnEndOfFileMarkIsKept) {
+    EventsFixture f;
+    const std::string before = "`2 The host's own news\r\n\x1A`2 A later line\r\n";
+    f.pc.files.put(std::string(f.HOST_DIR) + "LogNow.txt", before);
+    append_news(f.pc.os, f.HOST_DIR, NEWS_FILE, news_lost_warrior("Bram", 0, false));
+    EXPECT_EQ(before + crlf_lines({"`$ Bram `%met the `!Lost Warrior `@Jasmine `%at the Inn.`% ",
+                                   SEPARATOR_25}),
+              f.file("LogNow.txt"));
+}
+
 // The host's news cut short (its last line without a line end): the entry
 // starts on a line of its own, before a Ctrl-Z too.
 TEST(News, AnEntryNeverRunsOntoALineCutShort) {

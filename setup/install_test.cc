@@ -49,6 +49,12 @@ TEST(InstallModule, AddsTheEntryAndTheAnnouncement) {
          crlf({"C:\\OTHER\\A.EXE", "Other place", RUN_LINE, DESCRIPTION})},
         {"Ctrl-Z after a line without its end", "C:\\OTHER\\A.EXE\r\nOther place\x1A",
          crlf({"C:\\OTHER\\A.EXE", "Other place", RUN_LINE, DESCRIPTION})},
+        // A mark that a later module's lines follow is not the list's end:
+        // those lines are someone's, and stay; the entry goes after them.
+        {"a later module after a Ctrl-Z",
+         crlf({"C:\\OTHER\\A.EXE", "Other place"}) + "\x1A" + crlf({"C:\\LATER\\B.EXE", "Later place"}),
+         crlf({"C:\\OTHER\\A.EXE", "Other place"}) + "\x1A" +
+             crlf({"C:\\LATER\\B.EXE", "Later place", RUN_LINE, DESCRIPTION})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -84,10 +90,11 @@ TEST(InstallModule, AnnouncesAfterALongNewsReadingOnlyItsEnd) {
         {"last line without its end", day + "`2 cut", day + "`2 cut\r\n"},
         {"ended by Ctrl-Z", day + "\x1A", day},
         {"Ctrl-Z after a line without its end", day + "`2 cut\x1A", day + "`2 cut\r\n"},
-        {"Ctrl-Z first in the end window after a line end",
-         day + "\x1A" + std::string(127, 'z'), day},
-        {"Ctrl-Z first in the end window after a cut line",
-         day + "`2 cut\x1A" + std::string(127, 'z'), day + "`2 cut\r\n"},
+        // A mark that text follows is not the end: that text is kept.
+        {"Ctrl-Z then text in the end window after a line end",
+         day + "\x1A" + std::string(127, 'z'), day + "\x1A" + std::string(127, 'z') + "\r\n"},
+        {"Ctrl-Z then text in the end window after a cut line",
+         day + "`2 cut\x1A" + std::string(127, 'z'), day + "`2 cut\x1A" + std::string(127, 'z') + "\r\n"},
         {"a short file", "`2 x", "`2 x\r\n"},
     };
     for (const auto& c : cases) {
