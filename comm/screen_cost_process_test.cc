@@ -77,7 +77,8 @@ TEST(ScreenCost, DISABLED_DoorCpuPerKeyPerDriver) {
     const struct { const char* name; const char* node_file; } drivers[] = {
         {"internal", ""}, {"FOSSIL", "FOSSIL\r\n"}, {"XFOSSIL", "XFOSSIL\r\n"}, {"DIGI", "DIGI\r\n"},
     };
-    std::printf("door: %d keys, V and Enter in turn\n", keys);
+    std::printf("door: %d keys, V and Enter in turn (targets: internal 120 us of CPU a key, "
+                "FOSSIL and DIGI 80 us)\n", keys);
     std::printf("%-9s %12s %12s %14s\n", "driver", "us CPU/key", "bytes/key", "us CPU/KiB");
     const char* only = std::getenv("BENCH_DRIVERS");
     for (const auto& d : drivers) {
