@@ -135,6 +135,58 @@ std::string line_problem(const Door32Info& d, const std::string& drop_path) {
     return {};
 }
 
+// The drop file read, parsed and checked: the caller's line it names, the
+// alias; why it will not do.
+std::string read_door32(platform::Files& files, const std::string& drop_path, Door32Info& d) {
+    std::string text;
+    if (std::string problem = read_drop_file(files, drop_path, text); !problem.empty())
+        return problem;
+    std::string why;
+    if (!parse_door32(text, drop_path, d, why)) return why;
+    if (std::string problem = line_problem(d, drop_path); !problem.empty()) return problem;
+    if (std::string bad = name_problem(d.alias); !bad.empty())
+        return drop_path + ":7: the alias \"" + d.alias + "\" cannot name a character: " + bad;
+    return {};
+}
+
+// The node, then the BBS user's character, held for this call; why not
+// (the caller told too, where the call cannot go on).
+std::string claim_node_and_character(HostCall& call, platform::Files& files,
+                                     platform::Clock& clock, const Installation& inst,
+                                     const Door32Info& d, const std::string& drop_path) {
+    // The node is this call's: a second door on it (another BBS node
+    // numbered the same, velmhost serve or play) would share its files.
+    const int line = d.comm_type == 2 ? d.handle : 1;
+    std::string claim_error;
+    const platform::HoldResult node_state = call_claim_node(call, inst, d.node, claim_error);
+    if (node_state == platform::HoldResult::FAILED) return claim_error;
+    if (node_state == platform::HoldResult::BUSY) {
+        platform::write_all_fd(line, "\r\nThis node is in use just now; please tell the sysop.\r\n");
+        return drop_path + ":11: another door runs on node " + std::to_string(d.node) + " just now";
+    }
+    const DoorCharacter who = door_character(files, clock, inst, d.alias);
+    if (!who.trouble.empty())
+        return visible(who.trouble) + " (preparing node " + std::to_string(d.node) + ")";
+    if (!who.refused.empty()) {
+        platform::write_all_fd(line,
+                               "\r\nThat character is not yours to play here; please tell the sysop.\r\n");
+        return drop_path + ":7: " + who.refused;
+    }
+    call.character = who.player.name;
+    call.made = who.made;
+    // The character is this node's until its door has ended: the same BBS
+    // user on two nodes, or on velmhost serve, would have two doors write
+    // the one record.
+    const platform::HoldResult held = call_claim_character(call, inst, who.record, claim_error);
+    if (held == platform::HoldResult::FAILED) return claim_error;
+    if (held == platform::HoldResult::BUSY) {
+        platform::write_all_fd(
+            line, "\r\n" + visible(who.player.name) + " is playing on another node just now.\r\n");
+        return drop_path + ":7: " + who.player.name + " is playing on another node just now";
+    }
+    return {};
+}
+
 }  // namespace
 
 int run_door(const Installation& inst, const std::string& drop_path,
@@ -150,53 +202,19 @@ int run_door(const Installation& inst, const std::string& drop_path,
         append_log(inst, clock, "door: " + node + visible(why));
         return 1;
     };
-    std::string text;
-    if (std::string problem = read_drop_file(files, drop_path, text); !problem.empty())
+    if (std::string problem = read_door32(files, drop_path, d); !problem.empty())
         return refuse(problem);
-    std::string why;
-    if (!parse_door32(text, drop_path, d, why)) return refuse(why);
-    if (std::string problem = line_problem(d, drop_path); !problem.empty()) return refuse(problem);
-    if (std::string bad = name_problem(d.alias); !bad.empty())
-        return refuse(drop_path + ":7: the alias \"" + d.alias + "\" cannot name a character: " + bad);
 
-    // The node is this call's: a second door on it (another BBS node
-    // numbered the same, velmhost serve or play) would share its files.
     HostCall call;
     call.transport = d.comm_type == 2 ? "telnet" : d.comm_type == 1 ? "stdio" : "local";
     call.started_ms = clock.monotonic_ms();
-    const int line = d.comm_type == 2 ? d.handle : 1;
-    std::string claim_error;
-    const platform::HoldResult node_state = call_claim_node(call, inst, d.node, claim_error);
-    if (node_state == platform::HoldResult::FAILED) return refuse(claim_error);
-    if (node_state == platform::HoldResult::BUSY) {
-        platform::write_all_fd(line, "\r\nThis node is in use just now; please tell the sysop.\r\n");
-        return refuse(drop_path + ":11: another door runs on node " + std::to_string(d.node) +
-                      " just now");
-    }
     struct Release {
         HostCall& c;
         ~Release() { call_release(c); }
     } release{call};
-    const DoorCharacter who = door_character(files, clock, inst, d.alias);
-    if (!who.trouble.empty())
-        return refuse(visible(who.trouble) + " (preparing node " + std::to_string(d.node) + ")");
-    if (!who.refused.empty()) {
-        platform::write_all_fd(line,
-                               "\r\nThat character is not yours to play here; please tell the sysop.\r\n");
-        return refuse(drop_path + ":7: " + who.refused);
-    }
-    call.character = who.player.name;
-    call.made = who.made;
-    // The character is this node's until its door has ended: the same BBS
-    // user on two nodes, or on velmhost serve, would have two doors write
-    // the one record.
-    const platform::HoldResult held = call_claim_character(call, inst, who.record, claim_error);
-    if (held == platform::HoldResult::FAILED) return refuse(claim_error);
-    if (held == platform::HoldResult::BUSY) {
-        platform::write_all_fd(
-            line, "\r\n" + visible(who.player.name) + " is playing on another node just now.\r\n");
-        return refuse(drop_path + ":7: " + who.player.name + " is playing on another node just now");
-    }
+    if (std::string why = claim_node_and_character(call, files, clock, inst, d, drop_path);
+        !why.empty())
+        return refuse(why);
     const std::int32_t speed = d.comm_type == 0 ? 0 : d.speed > 0 ? d.speed : DEFAULT_SPEED;
     const std::uint8_t graphics = d.emulation == 0 ? 1 : 3;     // plain: no ANSI
     if (const std::string trouble =

@@ -292,7 +292,8 @@ void log_call(Server& s, Call& c) {
 }
 
 std::int64_t next_deadline(Server& s, std::int64_t now) {
-    std::int64_t at = -1;
+    // The listener, left alone while out of descriptors, is looked at again.
+    std::int64_t at = !s.stopping && s.accepting_from_ms > now ? s.accepting_from_ms : -1;
     for (const Call& c : s.calls) {
         std::int64_t d = relay_deadline(c.relay, s.opt.limits, now);
         // A password hash on its way: look again shortly.
@@ -374,10 +375,7 @@ void serve_step(Server& s, int max_wait_ms) {
     if (s.web_listener >= 0) web_want(s, items);
     std::int64_t now = s.clock.monotonic_ms();
     int timeout = max_wait_ms;
-    std::int64_t d = next_deadline(s, now);
-    if (!s.stopping && s.accepting_from_ms > now && (d < 0 || s.accepting_from_ms < d))
-        d = s.accepting_from_ms;
-    if (d >= 0) {
+    if (const std::int64_t d = next_deadline(s, now); d >= 0) {
         const std::int64_t wait = d > now ? d - now : 0;
         if (timeout < 0 || wait < timeout) timeout = static_cast<int>(wait);
     }
