@@ -103,12 +103,6 @@ void open_up(const Installation& inst) {
     ::chmod(inst.root.c_str(), 0755);
 }
 
-bool sanitizer_report(const std::string& err) {
-    return err.find("AddressSanitizer") != std::string::npos ||
-           err.find("runtime error:") != std::string::npos ||
-           err.find("LeakSanitizer") != std::string::npos;
-}
-
 // Runs one session and judges it; `what` names the case in failures.
 void judge(const std::string& what, Session& s, Report& r, bool must_play) {
     std::vector<Session*> one{&s};

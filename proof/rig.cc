@@ -435,4 +435,10 @@ void fill_leaving(const fs::path& mount, std::size_t pages) {
     }
 }
 
+bool sanitizer_report(const std::string& err) {
+    return err.find("AddressSanitizer") != std::string::npos ||
+           err.find("runtime error:") != std::string::npos ||
+           err.find("LeakSanitizer") != std::string::npos;
+}
+
 }  // namespace proof

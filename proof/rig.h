@@ -133,6 +133,10 @@ std::uint64_t free_bytes(const fs::path& p);
 // pages of 4 KiB.
 void fill_leaving(const fs::path& mount, std::size_t pages);
 
+// True when a program's standard error holds a sanitizer's report (the
+// programs of a sanitizer build under proof).
+bool sanitizer_report(const std::string& err);
+
 // Prints figures and failures; returns the exit status (0 when none failed).
 int finish(const std::string& name, const Report& r);
 

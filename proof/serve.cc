@@ -336,6 +336,8 @@ int proof_serve(const Options& o) {
         if (line.find("PASSWORD.DAT: took out") != std::string::npos)
             ++r.figures["starts that took out owners of unmade records"];
     }
+    if (sanitizer_report(log + read_file(s.log.string() + ".fsize")))
+        r.fail("a sanitizer report in the server's log");
     check_characters(run, host_dir, r);
     check_nothing_stale(host_dir, r);
     check_nothing_stale(s.dir / "glombery", r);
