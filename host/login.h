@@ -1,7 +1,8 @@
 // The short login before the door on velmhost serve, as a state machine
-// that never waits: the relay hands it the caller's bytes (telnet already
-// taken out) and sends what it answers. The host echoes what is typed (it
-// told the client WILL ECHO), a password as stars.
+// that never waits: the relay hands it the caller's plain keys (whatever
+// protocol carried them already taken out) and sends what it answers. The
+// host echoes what is typed (the caller's terminal does not), a password
+// as stars.
 //
 // A known name asks for the character's password (three wrong ones end the
 // call); a character without one yet (the demo's, or one made for a BBS
@@ -89,7 +90,7 @@ struct Login {
     std::string held;                   // keys typed meanwhile
     std::string trouble;                // for the sysop's log: a file that failed, and why
 
-    // From the telnet negotiation, as far as it has come.
+    // What the caller's client has told of its terminal, as far as it has come.
     std::string terminal_type;
     int cols = 0, rows = 0;             // 0: not told
     bool one_charset = false;           // the terminal takes UTF-8 only: not asked
