@@ -33,7 +33,7 @@ using testing::WebClient;
 
 // One caller of either transport, working through its steps: wait for a
 // text (after the last keys), then send the next keys.
-struct Caller {
+struct WebLoadCaller {
     std::unique_ptr<TelnetClient> telnet;
     std::unique_ptr<WebClient> web;
     std::vector<std::pair<std::string, std::string>> steps;
@@ -60,10 +60,10 @@ std::string percentiles(std::vector<double> v) {
 
 // Moves every caller on until each is done; key-to-screen times of the
 // timed steps, per transport.
-void run(std::vector<Caller>& callers, std::vector<double>& web_ms, std::vector<double>& telnet_ms) {
+void run(std::vector<WebLoadCaller>& callers, std::vector<double>& web_ms, std::vector<double>& telnet_ms) {
     for (bool busy = true; busy;) {
         busy = false;
-        for (Caller& c : callers) {
+        for (WebLoadCaller& c : callers) {
             if (c.failed || c.step >= c.steps.size()) continue;
             busy = true;
             c.pump();
@@ -117,9 +117,9 @@ TEST(ServeWebLoad, DISABLED_HundredWebCallersBesideTelnet) {
     platform::wait_readable({}, 300);
     const long rss_before = rss_kib(server);
 
-    std::vector<Caller> callers(WEB + TELNET);
+    std::vector<WebLoadCaller> callers(WEB + TELNET);
     for (int i = 0; i < WEB + TELNET; ++i) {
-        Caller& c = callers[static_cast<std::size_t>(i)];
+        WebLoadCaller& c = callers[static_cast<std::size_t>(i)];
         char name[32];
         std::snprintf(name, sizeof name, "%s %03d", i < WEB ? "Web" : "Tel", i + 1);
         c.steps = {{"What is your name?", std::string(name) + "\r"}, {"(Y/N)", "y"},
@@ -146,7 +146,7 @@ TEST(ServeWebLoad, DISABLED_HundredWebCallersBesideTelnet) {
     std::vector<double> ignored_web, ignored_telnet;
     run(callers, ignored_web, ignored_telnet);
     int in = 0;
-    for (Caller& c : callers) in += !c.failed;
+    for (WebLoadCaller& c : callers) in += !c.failed;
     std::printf("callers in the forest: %d of %d (%d web, %d telnet)\n", in, WEB + TELNET, WEB, TELNET);
     EXPECT_EQ(WEB + TELNET, in);
     const long rss_all = rss_kib(server);
@@ -165,7 +165,7 @@ TEST(ServeWebLoad, DISABLED_HundredWebCallersBesideTelnet) {
         page_done = true;
     });
     // Everybody at once: the stats screen and back, five times.
-    for (Caller& c : callers) {
+    for (WebLoadCaller& c : callers) {
         c.steps.clear();
         for (int k = 0; k < 5; ++k) {
             c.steps.push_back({"", "v"});
