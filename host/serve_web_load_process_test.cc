@@ -48,7 +48,7 @@ struct WebLoadCaller {
     void type(const std::string& k) { telnet ? telnet->type(k) : web->type(k); }
 };
 
-std::string percentiles(std::vector<double> v) {
+std::string web_load_percentiles(std::vector<double> v) {
     if (v.empty()) return "none";
     std::sort(v.begin(), v.end());
     const auto at = [&](double q) { return v[static_cast<std::size_t>(q * (v.size() - 1))]; };
@@ -89,12 +89,12 @@ void run(std::vector<WebLoadCaller>& callers, std::vector<double>& web_ms, std::
     }
 }
 
-std::int64_t cpu_ns(int pid) {
+std::int64_t server_cpu_ns(int pid) {
     const std::string s = platform::testing::read_file("/proc/" + std::to_string(pid) + "/schedstat");
     return std::atoll(s.c_str());
 }
 
-long rss_kib(int pid) {
+long server_rss_kib(int pid) {
     const std::string s = platform::testing::read_file("/proc/" + std::to_string(pid) + "/status");
     const std::size_t at = s.find("VmRSS:");
     return at == std::string::npos ? -1 : std::atol(s.c_str() + at + 6);
@@ -115,7 +115,7 @@ TEST(ServeWebLoad, DISABLED_HundredWebCallersBesideTelnet) {
         velmhost, {"serve", "--web", std::to_string(web_port), dir, std::to_string(port)},
         scratch.path().string(), 0, fileno(log));
     platform::wait_readable({}, 300);
-    const long rss_before = rss_kib(server);
+    const long rss_before = server_rss_kib(server);
 
     std::vector<WebLoadCaller> callers(WEB + TELNET);
     for (int i = 0; i < WEB + TELNET; ++i) {
@@ -149,7 +149,7 @@ TEST(ServeWebLoad, DISABLED_HundredWebCallersBesideTelnet) {
     for (WebLoadCaller& c : callers) in += !c.failed;
     std::printf("callers in the forest: %d of %d (%d web, %d telnet)\n", in, WEB + TELNET, WEB, TELNET);
     EXPECT_EQ(WEB + TELNET, in);
-    const long rss_all = rss_kib(server);
+    const long rss_all = server_rss_kib(server);
 
     // One real page plays beside them.
     std::atomic<bool> page_done{false};
@@ -182,16 +182,16 @@ TEST(ServeWebLoad, DISABLED_HundredWebCallersBesideTelnet) {
     std::vector<double> web_ms, telnet_ms;
     run(callers, web_ms, telnet_ms);
     page.join();
-    std::printf("key to whole screen, web:    %s\n", percentiles(web_ms).c_str());
-    std::printf("key to whole screen, telnet: %s\n", percentiles(telnet_ms).c_str());
+    std::printf("key to whole screen, web:    %s\n", web_load_percentiles(web_ms).c_str());
+    std::printf("key to whole screen, telnet: %s\n", web_load_percentiles(telnet_ms).c_str());
     std::printf("the Chromium page: %s\n",
                 page_out.find("exit=0") != std::string::npos ? "played three searches" : page_out.c_str());
     EXPECT_NE(std::string::npos, page_out.find("exit=0")) << page_out;
 
     // Everybody waits in the door.
-    const std::int64_t cpu_before = cpu_ns(server);
+    const std::int64_t cpu_before = server_cpu_ns(server);
     platform::wait_readable({}, idle_s * 1000);
-    const std::int64_t cpu_idle = cpu_ns(server) - cpu_before;
+    const std::int64_t cpu_idle = server_cpu_ns(server) - cpu_before;
     std::printf("server processor time over %d s with %d callers waiting: %.3f ms\n", idle_s,
                 WEB + TELNET, cpu_idle / 1e6);
     std::printf("server memory: %ld KiB before, %ld KiB with %d callers: %.1f KiB a caller\n",
