@@ -19,6 +19,11 @@
 // the passes and looks in between would find nothing and show nobody
 // anything, so they are not made one by one. An unwatched door wakes once
 // a minute, for one poll and a refresh.
+//
+// A wait that finds a key already waiting first takes one look (a poll that
+// does not block): keys typed ahead never hide a hang-up, SIGTERM or the
+// end of the caller's input, which then end the call before the next key
+// is taken, however many wait behind it.
 #include <cstdint>
 
 #include "console/console.h"
@@ -95,11 +100,23 @@ void function_key(Console& c, std::uint8_t& key) {
         key = 0;
 }
 
+namespace {
+
+// Between keys typed ahead: signals and the caller's line are looked at,
+// as the idle passes would if no key waited.
+void look_between_keys(Console& c) {
+    const bool waiting = c.os.keyboard.key_pressed() || (!c.door.local_mode && comm::port_ready(c.port));
+    if (waiting) c.os.waiter.wait_input(0);
+}
+
+}  // namespace
+
 void wait_key(Console& c, std::uint8_t& key) {
     DoorState& d = c.door;
     d.wait_counter = 0;
     key = 0;
     d.key_from_remote = false;
+    look_between_keys(c);
     for (;;) {
         // A local keystroke takes the pass; a caller's byte then stays in
         // the port for the next pass instead of being taken and lost.

@@ -73,6 +73,43 @@ TEST(WaitKey, CarrierLossEndsTheWait) {
     EXPECT_EQ("Carrier Dropped, returning to BBS.", f.row(2));
 }
 
+// Keys typed ahead at a scene that redraws for each of them: a hang-up (a
+// remote call's lost carrier, as the waiter reports SIGHUP or the end of
+// the caller's input) or SIGTERM (the waiter's end, which the door wires
+// to the lost carrier) that arrives meanwhile ends the call before the
+// next key is taken, not once every queued key has been served.
+TEST(WaitKey, AHangUpBehindKeysTypedAheadEndsTheCallBeforeTheNextKey) {
+    const struct {
+        const char* name;
+        bool local;
+        bool terminate;         // SIGTERM; otherwise a hang-up
+    } cases[] = {
+        {"remote, hang-up", false, false},
+        {"remote, SIGTERM", false, true},
+        {"local, SIGTERM", true, true},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        ConsoleFixture f(tc.local);
+        if (tc.local) f.sysop_types("abcdefgh");
+        else f.caller_types("abcdefgh");
+        std::string taken;
+        ASSERT_TRUE(f.ends_program([&] {
+            for (;;) {
+                taken.push_back(static_cast<char>(read_key(f.con)));
+                // The signal arrives while the first key is being served.
+                if (taken.size() == 1)
+                    f.pc.waiter.at_next_look = [&] {
+                        if (tc.terminate) carrier_lost(f.con);
+                        f.pc.line.up = false;
+                    };
+            }
+        }));
+        EXPECT_EQ("a", taken);
+        EXPECT_EQ(0, f.last_end.code);
+    }
+}
+
 TEST(WaitKey, LocalCallNeverTouchesThePort) {
     ConsoleFixture f(true);
     f.pc.line.up = false;

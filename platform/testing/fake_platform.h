@@ -42,10 +42,15 @@ struct FakeWaiter final : Waiter {
     std::int64_t limit_ms = 24LL * 3600 * 1000;
     static constexpr int NO_LIMIT_STANDS_FOR_MS = 60 * 1000;
 
+    // What the next wait or look of any length finds (a signal the real
+    // waiter would act on, the end of the caller's input); run once.
+    std::function<void()> at_next_look;
+
     explicit FakeWaiter(FakeClock& c) : clock(c) {}
     void wait_input(int timeout_ms) override {
         ++calls;
         last_timeout_ms = timeout_ms;
+        if (at_next_look) std::exchange(at_next_look, nullptr)();
         // A wait without a limit lasts until input comes; here it stands for
         // a minute of fake time, so a test waiting for nothing still stalls.
         if (timeout_ms == NO_LIMIT) timeout_ms = NO_LIMIT_STANDS_FOR_MS;
