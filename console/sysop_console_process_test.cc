@@ -21,7 +21,7 @@ template <typename Done>
 bool pump_until(platform::LinuxSysopEndpoint& ep, Done done) {
     for (int i = 0; i < 500; ++i) {
         if (done()) return true;
-        struct pollfd fds[1 + platform::LinuxSysopEndpoint::MAX_CONNECTIONS];
+        struct pollfd fds[platform::LinuxSysopEndpoint::MAX_FDS];
         const int n = ep.poll_fds(fds);
         ::poll(fds, static_cast<nfds_t>(n), 10);
         ep.pump(fds, n);

@@ -88,6 +88,7 @@ void LinuxPlatform::start_remote_line() {
 bool LinuxPlatform::open_sysop_endpoint(int node, std::string& problem) {
     const std::string dir = sysop_socket_dir(::geteuid());
     if (!sysop_private_dir(dir, problem)) return false;
+    sysop.clock = &clock;
     if (!sysop.open(dir + "/" + sysop_socket_name(executable_dir(), node), problem)) return false;
     os.sysop = &sysop;
     waiter.sysop = &sysop;

@@ -20,7 +20,7 @@ namespace platform {
 
 namespace {
 
-constexpr char DIR_PREFIX[] = "/tmp/glombery-";
+constexpr char DIR_NAME[] = "glombery-";     // and the uid, in /tmp
 constexpr int BACKLOG = 8;
 // How often a console tries again to reach a door whose queue is full.
 constexpr int BUSY_RETRY_MS = 20;
@@ -84,9 +84,23 @@ bool someone_listens(const sockaddr_un& addr) {
     return r == 0 || (err != ECONNREFUSED && err != ENOENT);
 }
 
+// The uid a socket directory's name gives ("glombery-<uid>"); false for
+// any other name.
+bool uid_of_dir_name(std::string_view name, uid_t& uid) {
+    const std::string_view prefix = DIR_NAME;
+    if (name.substr(0, prefix.size()) != prefix) return false;
+    const std::string_view digits = name.substr(prefix.size());
+    if (digits.empty() || digits.size() > 10 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    const unsigned long long value = std::stoull(std::string(digits));
+    uid = static_cast<uid_t>(value);
+    return value == uid && uid != static_cast<uid_t>(-1);
+}
+
 }  // namespace
 
-std::string sysop_socket_dir(uid_t uid) { return DIR_PREFIX + std::to_string(uid); }
+std::string sysop_socket_dir(uid_t uid) { return SysopSearch{}.base + "/" + DIR_NAME + std::to_string(uid); }
 
 std::string sysop_socket_name(std::string_view module_dir, int node) {
     char hex[17];
@@ -104,7 +118,7 @@ bool sysop_private_dir(const std::string& dir, std::string& problem) {
         problem = why(dir);
         return false;
     }
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+    if (!sysop_dir_trusted(st, ::geteuid())) {
         problem = dir + " is not a directory that only this user (uid " +
                   std::to_string(::geteuid()) + ") can reach; remove it";
         return false;
@@ -114,25 +128,27 @@ bool sysop_private_dir(const std::string& dir, std::string& problem) {
 
 bool is_terminal(int fd) { return ::isatty(fd) == 1; }
 
-std::vector<SysopSocket> sysop_find_sockets(std::string_view module_dir) {
-    std::vector<std::string> dirs{sysop_socket_dir(::geteuid())};
-    if (::geteuid() == 0) {
-        if (DIR* d = ::opendir("/tmp")) {
-            while (dirent* e = ::readdir(d)) {
-                std::string name = e->d_name;
-                std::string full = "/tmp/" + name;
-                if (name.rfind("glombery-", 0) == 0 && full != dirs.front()) dirs.push_back(full);
-            }
-            ::closedir(d);
+bool sysop_dir_trusted(const struct stat& st, uid_t named) {
+    return S_ISDIR(st.st_mode) && st.st_uid == named && (st.st_mode & 0777) == 0700;
+}
+
+std::vector<SysopSocket> sysop_find_sockets(std::string_view module_dir, const SysopSearch& where) {
+    std::vector<std::pair<std::string, uid_t>> dirs;
+    if (where.as != 0) {
+        dirs.emplace_back(where.base + "/" + DIR_NAME + std::to_string(where.as), where.as);
+    } else if (DIR* d = ::opendir(where.base.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            uid_t uid = 0;
+            if (uid_of_dir_name(e->d_name, uid)) dirs.emplace_back(where.base + "/" + e->d_name, uid);
         }
+        ::closedir(d);
     }
     const std::string prefix = sysop_socket_name(module_dir, 0);
     const std::string key = prefix.substr(0, prefix.size() - 1);   // "<hash>-"
     std::vector<SysopSocket> found;
-    for (const std::string& dir : dirs) {
+    for (const auto& [dir, uid] : dirs) {
         struct stat st;
-        // Only directories private to their owner hold doors' sockets.
-        if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 077) != 0) continue;
+        if (::lstat(dir.c_str(), &st) != 0 || !sysop_dir_trusted(st, uid)) continue;
         DIR* d = ::opendir(dir.c_str());
         if (!d) continue;
         while (dirent* e = ::readdir(d)) {
@@ -142,31 +158,29 @@ std::vector<SysopSocket> sysop_find_sockets(std::string_view module_dir) {
             if (rest.empty() || rest.size() > 3 ||
                 !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
                 continue;
-            found.push_back({std::stoi(rest), dir + "/" + name});
+            const std::string path = dir + "/" + name;
+            // The owner's own socket: not a link to another's, nor a file.
+            if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != uid) continue;
+            found.push_back({std::stoi(rest), path, uid});
         }
         ::closedir(d);
     }
-    std::sort(found.begin(), found.end(),
-              [](const SysopSocket& a, const SysopSocket& b) { return a.node < b.node; });
+    std::sort(found.begin(), found.end(), [](const SysopSocket& a, const SysopSocket& b) {
+        return a.node != b.node ? a.node < b.node : a.owner < b.owner;
+    });
     return found;
 }
 
 std::vector<uid_t> sysop_other_users(const std::string& base) {
     std::vector<uid_t> users;
-    const std::string prefix = std::string(DIR_PREFIX).substr(std::string_view("/tmp/").size());
     DIR* d = ::opendir(base.c_str());
     if (!d) return users;
     while (dirent* e = ::readdir(d)) {
-        const std::string name = e->d_name;
-        if (name.rfind(prefix, 0) != 0) continue;
-        const std::string digits = name.substr(prefix.size());
-        if (digits.empty() || digits.size() > 10 ||
-            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
+        uid_t uid = 0;
+        if (!uid_of_dir_name(e->d_name, uid)) continue;
         struct stat st;
         // A socket directory is a real one, owned by the user it is named for.
-        if (::lstat((base + "/" + name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-        const unsigned long long uid = std::stoull(digits);
+        if (::lstat((base + "/" + e->d_name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
         if (uid != st.st_uid || st.st_uid == ::geteuid()) continue;
         users.push_back(st.st_uid);
     }
@@ -251,11 +265,25 @@ void LinuxSysopEndpoint::pump(const struct pollfd* fds, int n) {
             }
         }
     }
+    expire_pending();
+}
+
+std::int64_t LinuxSysopEndpoint::now_ms() {
+    if (clock) return clock->monotonic_ms();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::size_t LinuxSysopEndpoint::count(bool proven) const {
+    return static_cast<std::size_t>(std::count_if(connections.begin(), connections.end(),
+                                                  [proven](const Connection& c) { return c.proven == proven; }));
 }
 
 void LinuxSysopEndpoint::accept_one() {
     int fd = ::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
+    const long uid = peer_uid(fd);
     if (!peer_allowed(fd)) {
         send_whole(fd, sysop_frame(SysopType::BYE,
                                    encode_bye(SysopBye::REFUSED,
@@ -264,13 +292,34 @@ void LinuxSysopEndpoint::accept_one() {
         ::close(fd);
         return;
     }
-    if (connections.size() >= MAX_CONNECTIONS) {
-        send_whole(fd, sysop_frame(SysopType::BYE,
-                                   encode_bye(SysopBye::BUSY, "The door has too many connections; try again.")));
-        ::close(fd);
-        return;
+    // The oldest that has not said hello makes room.
+    if (count(false) >= MAX_PENDING) {
+        for (std::size_t i = 0; i < connections.size(); ++i) {
+            if (connections[i].proven) continue;
+            refuse(i, SysopBye::BUSY, "The door has too many connections; try again.");
+            break;
+        }
     }
-    connections.push_back({next_peer++, fd, {}});
+    connections.push_back({next_peer++, fd, {}, false, uid == 0, now_ms()});
+    // A console's HELLO is usually there already.
+    read_from(connections.size() - 1);
+}
+
+// The first whole frame of a connection: a HELLO proves it a console,
+// which then takes a slot if one is free (the last only for root); false
+// when the connection was refused instead.
+bool LinuxSysopEndpoint::take_hello(std::size_t i, const SysopMessage& first) {
+    if (first.type != SysopType::HELLO) {
+        refuse(i, SysopBye::BROKEN, "Not a sysop console's message.");
+        return false;
+    }
+    const std::size_t proven = count(true);
+    if (proven >= MAX_CONNECTIONS || (proven + 1 == MAX_CONNECTIONS && !connections[i].root)) {
+        refuse(i, SysopBye::BUSY, "The door has too many connections; try again.");
+        return false;
+    }
+    connections[i].proven = true;
+    return true;
 }
 
 void LinuxSysopEndpoint::read_from(std::size_t i) {
@@ -279,7 +328,7 @@ void LinuxSysopEndpoint::read_from(std::size_t i) {
     ssize_t n = ::read(c.fd, buf, sizeof buf);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     if (n <= 0) {
-        lose(i, true);
+        lose(i, c.proven);
         return;
     }
     c.in.append(buf, static_cast<std::size_t>(n));
@@ -289,13 +338,28 @@ void LinuxSysopEndpoint::read_from(std::size_t i) {
         SysopTake t = sysop_take(c.in, msg.message);
         if (t == SysopTake::NONE) return;
         if (t == SysopTake::BROKEN) {
-            send_whole(c.fd, sysop_frame(SysopType::BYE,
-                                         encode_bye(SysopBye::BROKEN, "Not a sysop console's message.")));
-            lose(i, true);
+            refuse(i, SysopBye::BROKEN, "Not a sysop console's message.");
             return;
         }
+        if (!c.proven && !take_hello(i, msg.message)) return;
         arrived.push_back(std::move(msg));
     }
+}
+
+// Connections that have not said hello in time are let go.
+void LinuxSysopEndpoint::expire_pending() {
+    const std::int64_t now = now_ms();
+    for (std::size_t i = connections.size(); i > 0; --i) {
+        const Connection& c = connections[i - 1];
+        if (!c.proven && now - c.accepted_ms >= HELLO_MS)
+            refuse(i - 1, SysopBye::BROKEN, "No sysop console's hello came in time.");
+    }
+}
+
+// Tells the connection why it ends, and closes it.
+void LinuxSysopEndpoint::refuse(std::size_t i, SysopBye reason, const std::string& text) {
+    send_whole(connections[i].fd, sysop_frame(SysopType::BYE, encode_bye(reason, text)));
+    lose(i, connections[i].proven);
 }
 
 void LinuxSysopEndpoint::lose(std::size_t i, bool report) {
@@ -340,7 +404,8 @@ void LinuxSysopEndpoint::drop(int peer) {
         if (connections[i].peer == peer) return lose(i, false);
 }
 
-SysopConnect LinuxSysopClient::try_connect(const std::string& socket_path, std::string& problem) {
+SysopConnect LinuxSysopClient::try_connect(const std::string& socket_path, std::string& problem,
+                                           uid_t door_uid) {
     close();
     sockaddr_un addr;
     if (!make_address(socket_path, addr)) {
@@ -363,8 +428,9 @@ SysopConnect LinuxSysopClient::try_connect(const std::string& socket_path, std::
                                                       : SysopConnect::FAILED;
     }
     long uid = peer_uid(fd);
-    if (uid < 0 || (::geteuid() != 0 && static_cast<uid_t>(uid) != ::geteuid())) {
-        problem = socket_path + " does not belong to a door of this user";
+    if (uid < 0 || static_cast<uid_t>(uid) != door_uid) {
+        problem = socket_path + " does not belong to a door of " +
+                  (door_uid == ::geteuid() ? std::string("this user") : "uid " + std::to_string(door_uid));
         close();
         return SysopConnect::FAILED;
     }
@@ -375,11 +441,12 @@ SysopConnect LinuxSysopClient::try_connect(const std::string& socket_path, std::
     return SysopConnect::CONNECTED;
 }
 
-bool LinuxSysopClient::connect(const std::string& socket_path, std::string& problem, int wait_ms) {
+bool LinuxSysopClient::connect(const std::string& socket_path, std::string& problem, int wait_ms,
+                               uid_t door_uid) {
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + std::chrono::milliseconds(wait_ms);
     for (;;) {
-        last = try_connect(socket_path, problem);
+        last = try_connect(socket_path, problem, door_uid);
         if (last == SysopConnect::CONNECTED) return true;
         if (last != SysopConnect::BUSY || Clock::now() >= end) return false;
         ::poll(nullptr, 0, BUSY_RETRY_MS);

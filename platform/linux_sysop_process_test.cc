@@ -1,6 +1,7 @@
 // The sysop console's sockets against the real kernel, in a scratch
 // directory: taking over a killed door's socket, leaving a live one alone,
-// peers of another user, and messages both ways.
+// peers of another user, planted directories and sockets, console slots,
+// and messages both ways.
 #include "platform/linux_sysop.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "platform/testing/fake_clock.h"
 #include "platform/testing/temp_dir.h"
 
 namespace platform {
@@ -29,7 +32,7 @@ constexpr uid_t NOBODY = 65534;
 bool serve_until(LinuxSysopEndpoint& ep, const std::function<bool()>& done) {
     for (int i = 0; i < 500; ++i) {
         if (done()) return true;
-        struct pollfd fds[1 + LinuxSysopEndpoint::MAX_CONNECTIONS];
+        struct pollfd fds[LinuxSysopEndpoint::MAX_FDS];
         int n = ep.poll_fds(fds);
         ::poll(fds, static_cast<nfds_t>(n), 10);
         ep.pump(fds, n);
@@ -226,6 +229,200 @@ TEST(LinuxSysop, AnotherUserCannotConnect) {
     EXPECT_EQ(0, try_as_nobody());      // the credentials
     SysopIncoming in;
     EXPECT_FALSE(ep.take(in));          // nothing of it reached the door
+}
+
+// What root's console finds: only sockets in a directory whose name, owner
+// and mode agree, each a socket of that owner; a user's console looks in
+// its own directory only, and not even there when someone else made it.
+TEST(LinuxSysop, FindsSocketsOnlyInDirectoriesTrustedAsTheirOwners) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give directories to other users";
+    TempDir base("glombery-users");
+    TempDir module("glombery-module");
+    auto dir = [&](const std::string& name, uid_t owner, mode_t mode = 0700) {
+        const std::string path = base.slash() + name;
+        EXPECT_EQ(0, ::mkdir(path.c_str(), 0700));
+        EXPECT_EQ(0, ::chown(path.c_str(), owner, owner));
+        EXPECT_EQ(0, ::chmod(path.c_str(), mode));
+        return path + "/";
+    };
+    auto sock = [&](const std::string& in, int node, uid_t owner) {
+        const std::string path = in + sysop_socket_name(module.slash(), node);
+        leave_stale_socket(path);
+        EXPECT_EQ(0, ::lchown(path.c_str(), owner, owner));
+        return path;
+    };
+    const std::string good = sock(dir("glombery-1234", 1234), 1, 1234);
+    sock(dir("glombery-4321", 0), 2, 0);                  // named for another user
+    sock(dir("glombery-1235", 1235, 0755), 3, 1235);      // open to all
+    const std::string mixed = dir("glombery-1236", 1236);
+    sock(mixed, 4, 0);                                    // not its owner's socket
+    std::filesystem::create_symlink(good, mixed + sysop_socket_name(module.slash(), 5));
+    std::filesystem::create_directory_symlink(base.slash() + "glombery-1234", base.slash() + "glombery-1237");
+    dir("glombery-1238", 0);                              // made before its user did
+
+    auto nodes = [&](uid_t as) {
+        std::vector<std::pair<int, uid_t>> out;
+        for (const SysopSocket& s : sysop_find_sockets(module.slash(), {base.path().string(), as}))
+            out.emplace_back(s.node, s.owner);
+        return out;
+    };
+    EXPECT_EQ((std::vector<std::pair<int, uid_t>>{{1, 1234}}), nodes(0));
+    EXPECT_EQ((std::vector<std::pair<int, uid_t>>{{1, 1234}}), nodes(1234));
+    EXPECT_TRUE(nodes(1236).empty());
+    EXPECT_TRUE(nodes(1238).empty());
+    EXPECT_EQ(good, sysop_find_sockets(module.slash(), {base.path().string(), 0}).front().path);
+}
+
+// The console talks only to a door of the user it means: a peer of any
+// other user (here this test, standing in for a planted socket's owner) is
+// refused before a byte is read from it.
+TEST(LinuxSysop, AConsoleTalksOnlyToAPeerOfTheUserItMeans) {
+    TempDir dir("glombery-sysop");
+    const std::string path = dir.slash() + "node-1";
+    std::string problem;
+    LinuxSysopEndpoint planted;
+    ASSERT_TRUE(planted.open(path, problem)) << problem;
+    const uid_t meant = ::geteuid() + 1;
+    LinuxSysopClient client;
+    EXPECT_EQ(SysopConnect::FAILED, client.try_connect(path, problem, meant));
+    EXPECT_EQ(path + " does not belong to a door of uid " + std::to_string(meant), problem);
+    EXPECT_FALSE(client.open);
+    EXPECT_FALSE(client.connect(path, problem, 50, meant));
+    EXPECT_EQ(SysopConnect::CONNECTED, client.try_connect(path, problem, ::geteuid()));
+}
+
+// A connection that is not a console yet (no HELLO) takes no console slot:
+// any number of idle ones leave the sysop room, the newest pushing the
+// oldest out, and each is let go once HELLO_MS have passed without one.
+TEST(LinuxSysop, IdleConnectionsTakeNoConsoleSlot) {
+    TempDir dir("glombery-sysop");
+    const std::string path = dir.slash() + "node-1";
+    std::string problem;
+    testing::FakeClock clock;
+    LinuxSysopEndpoint ep;
+    ep.clock = &clock;
+    ASSERT_TRUE(ep.open(path, problem)) << problem;
+    const std::size_t idle_count = LinuxSysopEndpoint::MAX_CONNECTIONS + LinuxSysopEndpoint::MAX_PENDING;
+    std::vector<std::unique_ptr<LinuxSysopClient>> idle;
+    for (std::size_t i = 0; i < idle_count; ++i) {
+        idle.push_back(std::make_unique<LinuxSysopClient>());
+        ASSERT_TRUE(idle.back()->connect(path, problem, 2000)) << problem;
+        ASSERT_TRUE(serve_until(ep, [&] { return ep.next_peer == static_cast<int>(i) + 2; }));   // accepted
+        EXPECT_EQ(std::min(i + 1, LinuxSysopEndpoint::MAX_PENDING), ep.connections.size());
+    }
+    // The first ones were pushed out, told the door was busy.
+    SysopMessage m;
+    ASSERT_EQ(SysopTake::MESSAGE, idle.front()->wait_message(m, 2000));
+    SysopBye reason;
+    std::string text;
+    ASSERT_TRUE(decode_bye(m.payload, reason, text));
+    EXPECT_EQ(SysopBye::BUSY, reason);
+
+    // The sysop gets in all the same.
+    LinuxSysopClient sysop;
+    ASSERT_TRUE(sysop.connect(path, problem, 2000)) << problem;
+    ASSERT_TRUE(sysop.send(sysop_frame(SysopType::HELLO, "\x02")));
+    SysopIncoming in;
+    ASSERT_TRUE(serve_until(ep, [&] { return ep.take(in); }));
+    EXPECT_EQ(SysopType::HELLO, in.message.type);
+    EXPECT_FALSE(in.gone);
+
+    // Past the deadline the idle ones go; the console stays.
+    clock.advance(LinuxSysopEndpoint::HELLO_MS);
+    ASSERT_TRUE(serve_until(ep, [&] { return ep.connections.size() == 1; }));
+    EXPECT_TRUE(ep.connections.front().proven);
+    ASSERT_EQ(SysopTake::MESSAGE, idle.back()->wait_message(m, 2000));
+    ASSERT_TRUE(decode_bye(m.payload, reason, text));
+    EXPECT_EQ("No sysop console's hello came in time.", text);
+    EXPECT_FALSE(ep.take(in));          // nothing of them reached the door
+}
+
+// A first frame that is not a HELLO is no console's: refused, never passed
+// on to the door.
+TEST(LinuxSysop, AConnectionMustOpenWithAHello) {
+    TempDir dir("glombery-sysop");
+    const std::string path = dir.slash() + "node-1";
+    std::string problem;
+    LinuxSysopEndpoint ep;
+    ASSERT_TRUE(ep.open(path, problem)) << problem;
+    LinuxSysopClient client;
+    ASSERT_TRUE(client.connect(path, problem)) << problem;
+    ASSERT_TRUE(client.send(sysop_frame(SysopType::KEYS, "x")));
+    SysopMessage m;
+    ASSERT_TRUE(serve_until(ep, [&] { return ep.next_peer == 2 && ep.connections.empty(); }));
+    ASSERT_EQ(SysopTake::MESSAGE, client.wait_message(m, 2000));
+    SysopBye reason;
+    std::string text;
+    ASSERT_TRUE(decode_bye(m.payload, reason, text));
+    EXPECT_EQ(SysopBye::BROKEN, reason);
+    SysopIncoming in;
+    EXPECT_FALSE(ep.take(in));
+}
+
+// The door's own user can hold every slot but one with consoles that said
+// hello and then wait: the last is root's.
+TEST(LinuxSysop, TheLastConsoleSlotIsRoots) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a door as another user";
+    TempDir dir("glombery-sysop");
+    ASSERT_EQ(0, ::chown(dir.path().c_str(), NOBODY, NOBODY));
+    const std::string path = dir.slash() + "node-1";
+    int ready[2];
+    ASSERT_EQ(0, ::pipe(ready));
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        // The door, as nobody; its own user fills the slots it may.
+        if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0) ::_exit(9);
+        std::string why;
+        LinuxSysopEndpoint door;
+        if (!door.open(path, why)) ::_exit(8);
+        std::vector<std::unique_ptr<LinuxSysopClient>> own;
+        std::size_t hellos = 0;
+        for (std::size_t i = 0; i < LinuxSysopEndpoint::MAX_CONNECTIONS - 1; ++i) {
+            own.push_back(std::make_unique<LinuxSysopClient>());
+            if (!own.back()->connect(path, why, 2000)) ::_exit(7);
+            own.back()->send(sysop_frame(SysopType::HELLO, "\x01"));
+            serve_until(door, [&] {
+                SysopIncoming in;
+                while (door.take(in)) ++hellos;
+                return hellos == i + 1;
+            });
+        }
+        if (hellos != LinuxSysopEndpoint::MAX_CONNECTIONS - 1) ::_exit(6);
+        // One more of its own is told the door is busy.
+        LinuxSysopClient extra;
+        if (!extra.connect(path, why, 2000)) ::_exit(7);
+        extra.send(sysop_frame(SysopType::HELLO, "\x01"));
+        serve_until(door, [&] {
+            struct pollfd p{extra.fd, POLLIN, 0};
+            return ::poll(&p, 1, 0) == 1;
+        });
+        SysopMessage m;
+        SysopBye reason;
+        std::string text;
+        if (extra.wait_message(m, 2000) != SysopTake::MESSAGE || !decode_bye(m.payload, reason, text) ||
+            reason != SysopBye::BUSY)
+            ::_exit(6);
+        if (::write(ready[1], "r", 1) != 1) ::_exit(5);
+        // root's console still gets in.
+        const bool root_in = serve_until(door, [&] {
+            SysopIncoming in;
+            while (door.take(in)) ++hellos;
+            return hellos == LinuxSysopEndpoint::MAX_CONNECTIONS;
+        });
+        ::_exit(root_in ? 0 : 4);
+    }
+    ::close(ready[1]);
+    char b = 0;
+    ASSERT_EQ(1, ::read(ready[0], &b, 1));
+    ::close(ready[0]);
+    LinuxSysopClient root;
+    std::string problem;
+    ASSERT_TRUE(root.connect(path, problem, 2000, NOBODY)) << problem;
+    ASSERT_TRUE(root.send(sysop_frame(SysopType::HELLO, "\x01")));
+    int status = -1;
+    ASSERT_EQ(pid, ::waitpid(pid, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 namespace platform {
 
 void LinuxWaiter::wait_input(int timeout_ms) {
-    struct pollfd fds[3 + 1 + LinuxSysopEndpoint::MAX_CONNECTIONS];
+    struct pollfd fds[3 + LinuxSysopEndpoint::MAX_FDS];
     int n = 0, kb = -1, ln = -1, wk = -1;
     if (signals_wake_fd() >= 0) {
         wk = n;

@@ -46,18 +46,20 @@ std::string other_version(int node, int version) {
 
 }  // namespace
 
-std::string listing_line(const platform::SysopStatus& s) {
-    // The name comes from the host's drop file, and so from the caller:
-    // its bytes are shown as the PC's glyphs, never sent raw, and control
-    // bytes (which could drive this terminal) as "?".
-    std::string name;
-    int width = 0;
-    for (char ch : s.caller.substr(0, 30)) {
+std::string shown(std::string_view text) {
+    std::string out;
+    for (char ch : text) {
         auto b = static_cast<std::uint8_t>(ch);
-        name += b < 0x20 || b == 0x7F ? std::string_view("?") : platform::cp437_utf8(b);
-        ++width;
+        out += b < 0x20 || b == 0x7F ? std::string_view("?") : platform::cp437_utf8(b);
     }
-    name.append(static_cast<std::size_t>(30 - width), ' ');
+    return out;
+}
+
+std::string listing_line(const platform::SysopStatus& s) {
+    // The name comes from the host's drop file, and so from the caller.
+    const std::string_view caller = std::string_view(s.caller).substr(0, 30);
+    std::string name = shown(caller);
+    name.append(30 - caller.size(), ' ');
     char buf[64];
     std::snprintf(buf, sizeof buf, "%4d  ", s.node);
     std::string line = buf + name;
@@ -113,7 +115,7 @@ std::string answer_line(int node, const SysopMessage& m) {
     SysopBye reason;
     std::string text;
     if (m.type == SysopType::BYE && platform::decode_bye(m.payload, reason, text))
-        return head + "(" + (text.empty() ? "the door is ending" : text) + ")";
+        return head + "(" + (text.empty() ? "the door is ending" : shown(text)) + ")";
     return head + "(an answer this console does not know)";
 }
 
@@ -128,7 +130,7 @@ struct Asked {
     // Connects (one try) and asks; a door that has gone is left out.
     void ask() {
         std::string problem;
-        const platform::SysopConnect r = client.try_connect(sock.path, problem);
+        const platform::SysopConnect r = client.try_connect(sock.path, problem, sock.owner);
         busy = r == platform::SysopConnect::BUSY;
         waiting = busy || (r == platform::SysopConnect::CONNECTED &&
                            client.send(hello(platform::SysopPurpose::LIST)));
@@ -267,7 +269,7 @@ struct Attached {
             std::string text;
             if (m.type == SysopType::BYE && platform::decode_bye(m.payload, reason, text)) {
                 end = reason == SysopBye::ENDED ? End::DOOR_ENDED : End::DOOR_SAID;
-                said = text;
+                said = shown(text);
             }
         }
         if (end == End::NONE && t == SysopTake::BROKEN) {
@@ -323,12 +325,21 @@ int attach_node(std::string_view module_dir, int node, std::ostream& out, std::o
         err << PROGRAM << "attaching needs a terminal on standard input and output.\n";
         return EXIT_USAGE;
     }
-    std::string path;
+    std::vector<platform::SysopSocket> found;
     for (const platform::SysopSocket& sock : platform::sysop_find_sockets(module_dir))
-        if (sock.node == node) path = sock.path;
+        if (sock.node == node) found.push_back(sock);
+    if (found.size() > 1) {
+        // Only root sees more than one user's: it says whose, and picks none.
+        std::string uids;
+        for (const platform::SysopSocket& sock : found) uids += (uids.empty() ? "" : ", ") + std::to_string(sock.owner);
+        err << PROGRAM << "node " << n << " has doors of more than one user (uid " << uids
+            << ") in " << module_dir << "; only one can be the BBS's.\n";
+        return EXIT_FAILED;
+    }
+    const std::string path = found.empty() ? std::string() : found.front().path;
     platform::LinuxSysopClient client;
     std::string problem;
-    if (!path.empty() && !client.connect(path, problem, ATTACH_ANSWER_MS) &&
+    if (!path.empty() && !client.connect(path, problem, ATTACH_ANSWER_MS, found.front().owner) &&
         client.last != platform::SysopConnect::GONE) {
         // A door that is stopped or held up, with more consoles waiting
         // at its socket than it queues; or a socket this console may not
@@ -359,7 +370,7 @@ int attach_node(std::string_view module_dir, int node, std::ostream& out, std::o
     SysopBye reason;
     std::string text;
     if (m.type == SysopType::BYE && platform::decode_bye(m.payload, reason, text)) {
-        err << PROGRAM << (text.empty() ? "node " + n + "'s door is ending." : text) << "\n";
+        err << PROGRAM << (text.empty() ? "node " + n + "'s door is ending." : shown(text)) << "\n";
         return EXIT_FAILED;
     }
     if (m.type != SysopType::ATTACHED) {

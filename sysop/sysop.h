@@ -36,6 +36,11 @@ inline constexpr int EXIT_USAGE = 2;
 int run(const std::vector<std::string>& args, std::string_view module_dir, std::ostream& out,
         std::ostream& err);
 
+// A door's text (a name, a farewell) as this terminal may show it: each
+// byte as the PC's glyph, and control bytes, which could drive the
+// terminal, as "?". Never a raw byte.
+std::string shown(std::string_view text);
+
 // One node's line of the listing.
 std::string listing_line(const platform::SysopStatus& s);
 

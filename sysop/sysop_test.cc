@@ -59,5 +59,21 @@ TEST(Keys, GoInFramesWithinTheLimitKeepingExtendedKeysWhole) {
     }
 }
 
+// The same for every byte a door may send: a control byte is a "?", any
+// other the PC's glyph.
+TEST(Shown, NeverPassesAControlByte) {
+    for (int b = 0; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        const std::string out = shown(std::string(1, static_cast<char>(b)));
+        if (b < 0x20 || b == 0x7F) {
+            EXPECT_EQ("?", out);
+        }
+        for (unsigned char c : out) EXPECT_TRUE(c >= 0x20 && c != 0x7F);
+        // UTF-8 C1 controls (U+0080-U+009F) would act on some terminals.
+        EXPECT_FALSE(out.size() == 2 && static_cast<unsigned char>(out[0]) == 0xC2 &&
+                     static_cast<unsigned char>(out[1]) < 0xA0);
+    }
+}
+
 }  // namespace
 }  // namespace sysop
