@@ -23,7 +23,9 @@ void keep_screen(Relay& r, const RelayLimits& lim, std::string_view door_bytes) 
 }
 
 void to_wire(Relay& r, std::string_view door_bytes) {
-    r.transport->output(r.translator.feed(door_bytes), r.to_caller);
+    r.scratch.clear();
+    r.translator.feed_into(door_bytes, r.scratch);
+    r.transport->output(r.scratch, r.to_caller.end());
 }
 
 void close_caller(Relay& r) {
@@ -59,7 +61,7 @@ void read_caller(Relay& r, std::int64_t now_ms) {
         caller_dropped(r, now_ms);
         return;
     }
-    const std::string plain = r.transport->input(raw, r.to_caller);
+    const std::string plain = r.transport->input(raw, r.to_caller.end());
     if (r.transport->peer_done()) r.close_when_sent = true;
     if (r.door_fd >= 0) {
         r.to_door += r.translator.keys(plain);
@@ -69,13 +71,13 @@ void read_caller(Relay& r, std::int64_t now_ms) {
 }
 
 void write_caller(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
-    const long n = platform::io_write(r.caller_out, r.to_caller);
+    const long n = platform::io_write(r.caller_out, r.to_caller.view());
     if (n < 0) {
         relay_hang_up(r, CallEnd::CALLER_HUNG_UP, now_ms);
         return;
     }
     if (n > 0) {
-        r.to_caller.erase(0, static_cast<std::size_t>(n));
+        r.to_caller.consume(static_cast<std::size_t>(n));
         r.bytes_to_caller += static_cast<unsigned long long>(n);
         r.stalled_since_ms = -1;
     }
@@ -156,7 +158,7 @@ void relay_say(Relay& r, std::string_view text) {
     if (!r.caller_open()) return;
     r.to_caller += r.translator.close_sequence();
     if (r.door_spoke) r.to_caller += "\x1b[0m";
-    r.transport->output(text, r.to_caller);
+    r.transport->output(text, r.to_caller.end());
 }
 
 void relay_want(const Relay& r, const RelayLimits& lim, platform::PollItem items[3]) {
@@ -264,7 +266,7 @@ void relay_come_back(Relay& r, int fd, std::unique_ptr<Transport> transport) {
     Translator fresh;
     fresh.charset = r.translator.charset;
     const std::string redraw = fresh.feed(std::string("\x1b[0m\x1b[2J\x1b[H") + r.screen);
-    r.transport->output(redraw, r.to_caller);
+    r.transport->output(redraw, r.to_caller.end());
     r.translator = fresh;
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/out_queue.h"
 #include "host/translate.h"
 #include "host/transport.h"
 #include "platform/linux_io.h"
@@ -45,7 +46,8 @@ struct Relay {
     bool owns_caller = true;                // close the descriptors at the end
     std::unique_ptr<Transport> transport = make_plain_transport("stdio");
     Translator translator;
-    std::string to_caller;                  // ready for the wire
+    OutQueue to_caller;                     // ready for the wire
+    std::string scratch;                    // the door's bytes translated, on their way
     std::string from_caller;                // the caller's plain bytes, no door yet
     std::int64_t stalled_since_ms = -1;
     bool close_when_sent = false;           // hang up once to_caller is out

@@ -71,12 +71,40 @@ TEST(Relay, KeysAreReadOnlyWhileTheirBuffersAndTheAnswersHaveRoom) {
         Relay r;
         r.owns_caller = false;
         r.caller_in = r.caller_out = 7;
-        r.to_caller.assign(c.to_caller, 'x');
+        r.to_caller = std::string(c.to_caller, 'x');
         r.from_caller.assign(c.from_caller, '\r');
         r.to_door.assign(c.to_door, 'k');
         platform::PollItem items[3];
         relay_want(r, lim, items);
         EXPECT_EQ(c.read, items[0].fd == 7 && items[0].want_read);
+    }
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+// A caller who takes a little at a time gets every byte once, in order,
+// however the taking and the adding interleave.
+TEST(OutQueue, ASlowReaderGetsEveryByteInOrder) {
+    for (const std::size_t take : {1u, 3u, 7u, 64u}) {
+        SCOPED_TRACE(take);
+        OutQueue q;
+        std::string sent, got;
+        for (int i = 0; i < 500; ++i) {
+            const std::string piece = std::to_string(i) + ",";
+            q += piece;
+            sent += piece;
+            const std::size_t n = std::min(take, q.size());
+            got += q.view().substr(0, n);
+            q.consume(n);
+        }
+        got += q.view();
+        q.consume(q.size());
+        EXPECT_EQ(sent, got);
+        EXPECT_TRUE(q.empty());
     }
 }
 

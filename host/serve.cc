@@ -401,7 +401,7 @@ void serve_step(Server& s, int max_wait_ms) {
             // Told why, as far as the line takes it at once: a caller who
             // reads nothing does not keep the node.
             relay_say(c.relay, "\r\nYou took too long to log in.  Goodbye.\r\n");
-            platform::io_write(c.relay.caller_out, c.relay.to_caller);
+            platform::io_write(c.relay.caller_out, c.relay.to_caller.view());
             relay_hang_up(c.relay, CallEnd::LOGIN, now);
         }
         settle_after_call(s, c);
@@ -438,8 +438,8 @@ void serve_stop(Server& s) {
     for (Call& c : s.calls) {
         if (c.relay.caller_open()) {
             relay_say(c.relay, "\r\nThe BBS is closing now.  Goodbye.\r\n");
-            const long n = platform::io_write(c.relay.caller_out, c.relay.to_caller);
-            if (n > 0) c.relay.to_caller.erase(0, static_cast<std::size_t>(n));
+            const long n = platform::io_write(c.relay.caller_out, c.relay.to_caller.view());
+            if (n > 0) c.relay.to_caller.consume(static_cast<std::size_t>(n));
         }
         relay_hang_up(c.relay, CallEnd::HOST_STOPPED, now);
     }

@@ -65,7 +65,7 @@ void become_call(Server& s, WebVisitor& v) {
     c->resume_token = token;
     c->relay.resumable = !token.empty();
     const std::string early = v.reader.rest;       // frames sent before the answer came
-    if (!early.empty()) c->relay.from_caller += c->relay.transport->input(early, c->relay.to_caller);
+    if (!early.empty()) c->relay.from_caller += c->relay.transport->input(early, c->relay.to_caller.end());
 }
 
 void read_visitor(Server& s, WebVisitor& v) {

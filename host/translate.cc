@@ -65,6 +65,18 @@ std::string lower(std::string_view s) {
     return out;
 }
 
+// The end of a run of text that goes out as it came: up to the next ESC,
+// and for a UTF-8 caller up to the next byte from 128 up.
+std::size_t plain_run(std::string_view bytes, std::size_t from, bool utf8) {
+    std::size_t i = from;
+    while (i < bytes.size()) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == static_cast<unsigned char>(ESC) || (utf8 && b >= 0x80)) break;
+        ++i;
+    }
+    return i;
+}
+
 }  // namespace
 
 Charset charset_for_terminal(std::string_view terminal_type) {
@@ -82,58 +94,71 @@ Charset charset_for_emulation(int emulation) {
 
 const char* charset_name(Charset c) { return c == Charset::CP437 ? "code page 437" : "UTF-8"; }
 
+
 std::string Translator::feed(std::string_view door_bytes) {
-    const bool utf8 = charset == Charset::UTF8;
     std::string out;
-    out.reserve(door_bytes.size() + door_bytes.size() / 2);
+    feed_into(door_bytes, out);
+    return out;
+}
+
+void Translator::feed_into(std::string_view door_bytes, std::string& out) {
+    const bool utf8 = charset == Charset::UTF8;
+    out.reserve(out.size() + door_bytes.size() + door_bytes.size() / 2);
     if (utf8 && !colours_set) out += "\x1b[0;37;40m";     // before the door's first clear
     colours_set = true;
-    for (char ch : door_bytes) {
-        const auto b = static_cast<unsigned char>(ch);
-        switch (state) {
-        case State::TEXT:
-            if (ch == ESC) {
+    for (std::size_t i = 0; i < door_bytes.size();) {
+        if (state == State::TEXT) {
+            // Text goes in runs: ASCII and the controls act as they are.
+            const std::size_t end = plain_run(door_bytes, i, utf8);
+            out.append(door_bytes.data() + i, end - i);
+            i = end;
+            if (i == door_bytes.size()) break;
+            const auto b = static_cast<unsigned char>(door_bytes[i++]);
+            if (b == static_cast<unsigned char>(ESC)) {
                 state = State::ESC;
-                out += ch;
+                out += ESC;
             } else {
-                put_glyph(out, b, utf8);    // ASCII and the controls act as they are
+                out += platform::cp437_utf8(b);
             }
-            break;
-        case State::ESC:
-            out += ch;
-            if (ch == '[') {
-                state = State::CSI;
-                params.clear();
-            } else {
-                state = ch == ESC ? State::ESC : State::TEXT;
-            }
-            break;
-        case State::CSI:
-            if (b >= 0x40 && b <= 0x7E) {            // the final byte
-                out += ch;
-                if (utf8 && ch == 'J' && params == "2") out += "\x1b[H";
-                if (utf8 && ch == 'm') out += explicit_defaults(params);
-                state = State::TEXT;
-            } else if (b >= 0x20 && b < 0x40 && params.size() < 16) {
-                out += ch;
-                params += ch;
-            } else if (ch == ESC) {
-                out += ch;
-                state = State::ESC;
-            } else if (b < 0x20) {
-                // A control acts inside a sequence and leaves it open,
-                // except the two that cancel it.
-                out += ch;
-                if (ch == CAN || ch == SUB) state = State::TEXT;
-            } else {
-                // Not a sequence after all: the rest is text again.
-                state = State::TEXT;
-                put_glyph(out, b, utf8);
-            }
-            break;
+            continue;
         }
+        sequence_byte(door_bytes[i++], utf8, out);
     }
-    return out;
+}
+
+void Translator::sequence_byte(char ch, bool utf8, std::string& out) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (state == State::ESC) {
+        out += ch;
+        if (ch == '[') {
+            state = State::CSI;
+            params.clear();
+        } else {
+            state = ch == ESC ? State::ESC : State::TEXT;
+        }
+        return;
+    }
+    if (b >= 0x40 && b <= 0x7E) {            // the final byte
+        out += ch;
+        if (utf8 && ch == 'J' && params == "2") out += "\x1b[H";
+        if (utf8 && ch == 'm') out += explicit_defaults(params);
+        state = State::TEXT;
+    } else if (b >= 0x20 && b < 0x40 && params.size() < 16) {
+        out += ch;
+        params += ch;
+    } else if (ch == ESC) {
+        out += ch;
+        state = State::ESC;
+    } else if (b < 0x20) {
+        // A control acts inside a sequence and leaves it open, except the
+        // two that cancel it.
+        out += ch;
+        if (ch == CAN || ch == SUB) state = State::TEXT;
+    } else {
+        // Not a sequence after all: the rest is text again.
+        state = State::TEXT;
+        put_glyph(out, b, utf8);
+    }
 }
 
 std::string Translator::keys(std::string_view caller_bytes) {

@@ -39,6 +39,8 @@ struct Translator {
     int key_bytes_left = 0;
 
     std::string feed(std::string_view door_bytes);
+    // The same, added to `out`.
+    void feed_into(std::string_view door_bytes, std::string& out);
     // The caller's keys for the door: a UTF-8 caller's letters become
     // their code page 437 bytes ('?' where it has none); ASCII, and every
     // byte of a code page 437 caller, pass as they are. A letter split
@@ -47,6 +49,9 @@ struct Translator {
     // What cancels a control sequence the door's bytes left open (CAN),
     // so that text after them is shown whole; "" when none is open.
     std::string close_sequence();
+
+private:
+    void sequence_byte(char ch, bool utf8, std::string& out);
 };
 
 }  // namespace host
