@@ -257,6 +257,10 @@ TEST(ServeCalls, OutOfDescriptorsACallerIsToldTheLinesAreBusy) {
     ServeRig rig;
     TelnetClient& a = rig.call("xterm");
     ASSERT_TRUE(rig.run_until([&] { return a.shows("What is your name?"); }));
+    // The undefined-behaviour checker looks at the object of a member call
+    // the first time by reading it through a pipe, which a process without
+    // descriptors cannot make: the log's first such call is made now.
+    static_cast<std::ostream&>(rig.log).flush();
     std::optional<LoweredDescriptorLimit> low;
     low.emplace(1);                                         // b's end; none for the server
     TelnetClient& b = rig.call("xterm");
