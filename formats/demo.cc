@@ -118,6 +118,19 @@ void write_demo(platform::Files& files, const Installation& inst) {
             {inst.host_dir, "The Demo Realm BBS", "Demo", "Sysop", "`%The Keeper"}));
 }
 
+void write_empty(platform::Files& files, const Installation& inst) {
+    if (int err = files.write_all(inst.host_dir + formats::PLAYER_FILE, ""))
+        platform::run_error(static_cast<std::uint16_t>(err));
+    put(files, inst.host_dir + "VELM.EXE", {"The host's marker: VELM lives here."});
+    put(files, inst.host_dir + "MARRAGE.DAT", {"-1"});
+    put(files, inst.host_dir + "MARBARD.DAT", {"-1"});
+    for (int node = 1; node <= DEMO_NODES; ++node)
+        if (int err = files.write_all(node_file_path(inst, node), node_file_text()))
+            platform::run_error(static_cast<std::uint16_t>(err));
+    put(files, inst.module_dir + formats::CONFIG_FILE,
+        formats::module_config_lines({inst.host_dir, "A VELM BBS", "The", "Sysop", "`%The Sysop"}));
+}
+
 std::vector<std::string> drop_file_lines(const DemoCharacter& who, std::uint16_t record,
                                          std::int32_t connect_speed, int minutes_left,
                                          std::uint8_t graphics_mode) {

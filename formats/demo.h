@@ -58,6 +58,12 @@ bool has_fairy(const PlayerRecord& p);
 // programs are copied by the caller). Existing files are replaced.
 void write_demo(platform::Files& files, const Installation& inst);
 
+// The host's files for a sysop whose callers come from BBS software: no
+// characters (an empty PLAYER.DAT), no news, nobody married, the demo's
+// node files, and GLOMBERY.CFG pointing at the host directory; the host's
+// list of extra places is left to setup's Install.
+void write_empty(platform::Files& files, const Installation& inst);
+
 // NODE<n>.DAT as the demo host writes it.
 std::string node_file_text();
 std::string node_file_path(const Installation& inst, int node);

@@ -44,7 +44,6 @@ struct NumberLine {
 };
 constexpr NumberLine NUMBER_LINES[] = {
     {1, 0, 2, "the comm type must be 0 (local), 1 (serial) or 2 (telnet)"},
-    {2, 0, 65535, "the comm handle must be a number"},
     {3, 0, 2147483647, "the speed must be a number"},
     {5, 0, 2147483647, "the user number must be a number"},
     {8, 0, 65535, "the security level must be a number"},
@@ -73,7 +72,18 @@ bool parse_door32(std::string_view text, std::string_view where, Door32Info& out
     }
     Door32Info d;
     d.comm_type = static_cast<int>(values[1]);
-    d.handle = static_cast<int>(values[2]);
+    // The handle means something to a telnet call only; -1 is what BBSes
+    // that run doors on a pseudo-terminal write: no socket, the caller is
+    // on standard input and output.
+    if (d.comm_type == 2) {
+        const std::string handle = trimmed(lines[1]);
+        long h = -1;
+        if (handle != "-1" && !number(handle, 0, 65535, h)) {
+            error = at + "2: the socket handle must be a number (or -1: none)";
+            return false;
+        }
+        d.handle = static_cast<int>(h);
+    }
     d.speed = static_cast<std::int32_t>(values[3]);
     d.bbs_name = lines[3];
     d.user_number = static_cast<std::int32_t>(values[5]);

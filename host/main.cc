@@ -1,7 +1,8 @@
 // velmhost: a small stand-in for the host game, so the door can be played
 // and tried out on a Linux machine.
 //
-//   velmhost init DIR                  a demo installation in DIR
+//   velmhost init [--empty] DIR        a demo installation in DIR (--empty:
+//                                      no characters, no news)
 //   velmhost play DIR [NODE [RECORD]]  a local game on NODE (1) as the
 //                                      character at RECORD (0); afterwards
 //                                      what changed
@@ -25,6 +26,7 @@
 #include "host/characters.h"
 #include "host/demo.h"
 #include "host/door_command.h"
+#include "host/module_list.h"
 #include "host/play.h"
 #include "host/program_copy.h"
 #include "host/serve.h"
@@ -44,7 +46,7 @@ constexpr int LOCAL_MINUTES = 60;
 
 constexpr platform::ProgramInfo HOST_INFO = {
     "velmhost", platform::PACKAGE_VERSION,
-    "usage: velmhost init DIR\n"
+    "usage: velmhost init [--empty] DIR\n"
     "       velmhost play DIR [NODE [RECORD]]\n"
     "       velmhost show DIR\n"
     "       velmhost serve [--nodes N] [--listen ADDRESS] [--web PORT\n"
@@ -52,8 +54,11 @@ constexpr platform::ProgramInfo HOST_INFO = {
     "       velmhost door [--utf8 | --cp437] DIR DROPFILE\n"
     "       velmhost --help | --version\n"
     "\n"
-    "A small stand-in for the host game VELM, for trying The Forest Glombery:\n"
-    "  init DIR      a demo installation in DIR (VELM's files and the module)\n"
+    "A small stand-in for the host game VELM, for trying The Forest Glombery.\n"
+    "play, serve and door run the module that VELM's 3RDPARTY.DAT lists.\n"
+    "  init DIR      a demo installation in DIR (VELM's files and the module);\n"
+    "                --empty: no characters and no news, the module configured\n"
+    "                but not yet listed (for a BBS's callers: then velmsetup)\n"
     "  play DIR      a local game on NODE (1) as the character at RECORD (0),\n"
     "                then what the trip changed\n"
     "  show DIR      the characters, the news and the mail\n"
@@ -95,15 +100,32 @@ bool exists(const std::string& path) {
     return fs::exists(path, ec);
 }
 
-bool installed(const host::Installation& inst) {
-    return exists(inst.host_dir + formats::PLAYER_FILE) &&
-           exists(inst.module_dir + formats::CONFIG_FILE);
+bool installed(const host::Installation& inst) { return exists(inst.host_dir + formats::PLAYER_FILE); }
+
+// The installation in `dir` with the module its host lists; nullopt when
+// there is none to run, the sysop told why.
+std::optional<host::Installation> open_installation(const std::string& dir) {
+    host::Installation inst = host::installation(absolute(dir));
+    if (!installed(inst)) {
+        fail("no installation in " + dir + " (run: velmhost init " + dir + ")");
+        return std::nullopt;
+    }
+    platform::LinuxFiles files;
+    if (const std::string why = host::use_listed_module(files, inst); !why.empty()) {
+        fail(why);
+        return std::nullopt;
+    }
+    return inst;
 }
 
-// The programs beside velmhost go into the module directory, so a rebuilt
-// door is the one that runs; one that runs on another node is not touched.
+// The programs beside velmhost go into the installation's own module
+// directory, so a rebuilt door is the one that runs; one that runs on
+// another node is not touched. A module installed elsewhere, and the one
+// velmhost itself runs from, are left as they are.
 bool copy_programs(const host::Installation& inst) {
     const std::string from = platform::executable_dir();
+    if (inst.module_dir != host::installation(inst.root).module_dir || from == inst.module_dir)
+        return true;
     for (const char* name : {"glombery", "velmsetup", "glombery-sysop"}) {
         if (!exists(from + name)) {
             if (std::string(name) == "glombery") {
@@ -122,7 +144,7 @@ bool copy_programs(const host::Installation& inst) {
 }
 
 // `self`: this program as it was started, so the hint works from here.
-int run_init(const std::string& dir, const std::string& self) {
+int run_init(const std::string& dir, bool empty, const std::string& self) {
     const host::Installation inst = host::installation(absolute(dir));
     if (installed(inst)) return fail(dir + " already holds an installation; remove it first");
     std::error_code ec;
@@ -130,18 +152,26 @@ int run_init(const std::string& dir, const std::string& self) {
     if (!ec) fs::create_directories(inst.module_dir, ec);
     if (ec) return fail("cannot create " + inst.root + ": " + ec.message());
     platform::LinuxFiles files;
-    host::write_demo(files, inst);
+    if (empty) host::write_empty(files, inst);
+    else host::write_demo(files, inst);
     if (!copy_programs(inst)) return 1;
-    std::cout << "A demo installation is in " << inst.root << ":\n"
+    std::cout << (empty ? "An empty installation" : "A demo installation") << " is in "
+              << inst.root << ":\n"
               << "  host game:  " << inst.host_dir << "\n"
-              << "  the module: " << inst.module_dir << "\n"
-              << "Play it with: " << self << " play " << dir << " 1\n";
+              << "  the module: " << inst.module_dir << "\n";
+    if (empty)
+        std::cout << "No characters yet: the BBS's callers get theirs on their first call.\n"
+                  << "Install the module with velmsetup: (C)onfigure, (S)ave, (I)nstall, run in\n"
+                  << inst.module_dir << " or in the module directory you installed.\n";
+    else
+        std::cout << "Play it with: " << self << " play " << dir << " 1\n";
     return 0;
 }
 
 int run_play(const std::string& dir, int node, int record) {
-    const host::Installation inst = host::installation(absolute(dir));
-    if (!installed(inst)) return fail("no installation in " + dir + " (run: velmhost init " + dir + ")");
+    const std::optional<host::Installation> opened = open_installation(dir);
+    if (!opened) return 1;
+    const host::Installation& inst = *opened;
     if (!copy_programs(inst)) return 1;
     platform::LinuxFiles files;
     const std::uint32_t count =
@@ -185,7 +215,8 @@ int run_play(const std::string& dir, int node, int record) {
     if (std::string trouble = host::call_settle(files, inst, call); !trouble.empty())
         fail(trouble);
     const host::Snapshot after = host::take_snapshot(files, inst, at);
-    std::cout << "\n";
+    std::cout << "\nThe module: " << inst.module_dir << "glombery (listed in "
+              << inst.host_dir << host::MODULE_LIST_FILE << ")\n";
     if (status != 0) std::cout << "The door ended with exit status " << status << ".\n";
     for (const std::string& line : host::describe_changes(before, after)) std::cout << line << "\n";
     return 0;
@@ -234,10 +265,9 @@ int run_serve(const std::vector<std::string>& args) {
     if (port < 0) return fail("PORT must be a number from 1 to 65535, or off");
     opt.port = static_cast<int>(port);
     if (opt.telnet && opt.port == opt.web_port) return fail("the telnet and web ports must differ");
-    const host::Installation inst = host::installation(absolute(plain[0]));
-    if (!installed(inst)) return fail("no installation in " + plain[0]);
-    if (!copy_programs(inst)) return 1;
-    return host::serve(inst, opt, std::cout);
+    const std::optional<host::Installation> inst = open_installation(plain[0]);
+    if (!inst || !copy_programs(*inst)) return 1;
+    return host::serve(*inst, opt, std::cout);
 }
 
 // door [--utf8|--cp437] DIR DROPFILE
@@ -251,16 +281,34 @@ int run_door(const std::vector<std::string>& args) {
         else plain.push_back(args[i]);
     }
     if (plain.size() != 2) return usage();
-    const host::Installation inst = host::installation(absolute(plain[0]));
-    if (!installed(inst)) return fail("no installation in " + plain[0]);
-    return host::run_door(inst, plain[1], forced, std::cerr);
+    const std::optional<host::Installation> inst = open_installation(plain[0]);
+    if (!inst) return 1;
+    return host::run_door(*inst, plain[1], forced, std::cerr);
+}
+
+// A command asked for its help or its version is answered, and nothing
+// else is done: no directory is made, no file read.
+int answer_command_help(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h") {
+            std::cout << HOST_INFO.usage;
+            return 0;
+        }
+        if (a == "--version") {
+            std::cout << platform::version_text(HOST_INFO);
+            return 0;
+        }
+    }
+    return -1;
 }
 
 int run(const std::vector<std::string>& args, const std::string& self) {
+    if (const int answered = answer_command_help(args); answered >= 0) return answered;
     if (args.size() < 2) return usage();
     const std::string& command = args[0];
     const std::string& dir = args[1];
-    if (command == "init" && args.size() == 2) return run_init(dir, self);
+    if (command == "init" && args.size() == 3 && dir == "--empty") return run_init(args[2], true, self);
+    if (command == "init" && args.size() == 2) return run_init(dir, false, self);
     if (command == "show" && args.size() == 2) return run_show(dir);
     if (command == "play" && args.size() <= 4) {
         const long node = args.size() > 2 ? number_arg(args[2], 1, 255) : 1;

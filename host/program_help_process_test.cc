@@ -27,18 +27,23 @@ struct Asked {
 
 // Runs the program with `param` in `dir`, standard input from /dev/null;
 // what it said goes to files outside `dir`.
-Asked ask(const std::string& program, const std::string& param, const fs::path& dir,
-          const fs::path& said) {
+Asked ask(const std::string& program, const std::vector<std::string>& params,
+          const fs::path& dir, const fs::path& said) {
     const std::string out = (said / "out").string(), err = (said / "err").string();
-    const std::string cmd = "cd " + shell_quoted(dir.string()) + " && " +
-                            shell_quoted(built_program(program)) + " " + shell_quoted(param) +
-                            " </dev/null >" + shell_quoted(out) + " 2>" + shell_quoted(err);
+    std::string cmd = "cd " + shell_quoted(dir.string()) + " && " + shell_quoted(built_program(program));
+    for (const std::string& p : params) cmd += " " + shell_quoted(p);
+    cmd += " </dev/null >" + shell_quoted(out) + " 2>" + shell_quoted(err);
     const int rc = std::system(cmd.c_str());
     Asked a;
     a.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
     a.out = read_file(out);
     a.err = read_file(err);
     return a;
+}
+
+Asked ask(const std::string& program, const std::string& param, const fs::path& dir,
+          const fs::path& said) {
+    return ask(program, std::vector<std::string>{param}, dir, said);
 }
 
 TEST(ProgramHelp, EveryProgramAnswersHelpAndVersionAndTouchesNothing) {
@@ -73,6 +78,33 @@ TEST(ProgramHelp, EveryProgramAnswersHelpAndVersionAndTouchesNothing) {
                   wrong.err);
 
         EXPECT_TRUE(fs::is_empty(dir.path()));
+    }
+}
+
+// Each of velmhost's commands answers --help and --version as the program
+// does, wherever the word stands, before it reads or makes anything:
+// `init --help` makes no directory named --help.
+TEST(ProgramHelp, EveryVelmhostCommandAnswersHelpAndVersionAndTouchesNothing) {
+    if (!fs::exists(built_program("velmhost"))) GTEST_SKIP() << "velmhost is not built";
+    const std::vector<std::vector<std::string>> commands = {
+        {"init"}, {"init", "--empty"}, {"init", "demo"}, {"play"}, {"play", "demo", "1"},
+        {"show"}, {"serve", "demo", "2323"}, {"door", "demo"}, {"who"}, {"passwd", "demo"},
+    };
+    for (const auto& command : commands) {
+        for (const char* asked : {"--help", "--version"}) {
+            platform::testing::TempDir dir("glombery-help"), said("glombery-said");
+            std::vector<std::string> params = command;
+            params.emplace_back(asked);
+            SCOPED_TRACE(::testing::PrintToString(params));
+            const Asked a = ask("velmhost", params, dir.path(), said.path());
+            EXPECT_EQ(0, a.status) << a.err;
+            if (std::string(asked) == "--help")
+                EXPECT_EQ(0u, a.out.find("usage: velmhost")) << a.out;
+            else
+                EXPECT_EQ("velmhost 2.00 (The Forest Glombery 2.00)\n", a.out);
+            EXPECT_EQ("", a.err);
+            EXPECT_TRUE(fs::is_empty(dir.path()));
+        }
     }
 }
 
