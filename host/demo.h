@@ -19,5 +19,6 @@ using formats::installation;
 using formats::node_file_path;
 using formats::node_file_text;
 using formats::write_demo;
+using formats::write_empty;
 
 }  // namespace host

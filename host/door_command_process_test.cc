@@ -385,7 +385,7 @@ TEST(DoorCommand, ADoorThatCannotRunIsRefused) {
             platform::testing::shell_quoted(rig.velmhost) + " door " +
             platform::testing::shell_quoted(rig.dir) + " " + platform::testing::shell_quoted(rig.drop) +
             " 2>&1 </dev/null; echo \"exit $?\"");
-        EXPECT_NE(std::string::npos, out.find("cannot start " + rig.inst.module_dir + "glombery")) << out;
+        EXPECT_NE(std::string::npos, out.find(rig.inst.module_dir + "glombery is not there")) << out;
         EXPECT_NE(std::string::npos, out.find("exit 1")) << out;
     }
 }

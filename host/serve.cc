@@ -9,6 +9,7 @@
 
 #include "formats/module_config.h"
 #include "host/characters.h"
+#include "host/module_list.h"
 #include "host/serve_limits.h"
 #include "host/serve_web.h"
 #include "host/stale_files.h"
@@ -465,8 +466,9 @@ int serve(const Installation& inst, const ServeOptions& opt, std::ostream& log) 
             << opt.port << ")";
     if (opt.web_port >= 0)
         log << (opt.telnet ? " and" : "") << " http://" << host << ":" << opt.web_port << "/";
-    log << "; nodes 1 to " << s.opt.nodes << "; the module " << inst.module_dir
-        << "glombery.  Ctrl-C stops." << std::endl;
+    log << "; nodes 1 to " << s.opt.nodes << ".  Ctrl-C stops." << std::endl;
+    log << wall_time(clock) << " the module: " << inst.module_dir << "glombery (listed in "
+        << inst.host_dir << MODULE_LIST_FILE << ")" << std::endl;
     if (!fitted.empty()) log << wall_time(clock) << " " << fitted << "." << std::endl;
     while (!s.stopping || !s.calls.empty()) serve_step(s, -1);
     log << wall_time(clock) << " stopped after " << s.calls_taken << " calls." << std::endl;
