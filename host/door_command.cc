@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "formats/file_names.h"
+#include "host/bbs_character.h"
 #include "host/call.h"
 #include "host/call_here.h"
 #include "host/characters.h"
@@ -34,70 +35,6 @@ constexpr std::uint64_t DOOR32_MAX_BYTES = 1u << 20;
 void append_log(const Installation& inst, platform::Clock& clock, const std::string& line) {
     std::ofstream out(inst.root + "velmhost.log", std::ios::app);
     out << log_time(clock) << " " << line << "\n";
-}
-
-// The BBS user's character: one of this BBS's, or one nobody owns yet
-// (a demo character, or one an older build made), claimed for it now, or
-// a new one made for it. Another's is refused: one with a password of
-// velmhost serve's callers, or another BBS's.
-struct DoorCharacter {
-    std::uint16_t record = 0;
-    formats::PlayerRecord player;
-    bool made = false;
-    std::string refused;                // why the character is not this BBS's
-    std::string trouble;                // a file failed: the file and why
-};
-
-// The owner's say on the character at `record`; false when another claim
-// came first and the owner must be read again.
-bool settle_owner(platform::Files& files, platform::Clock& clock, const Installation& inst,
-                  DoorCharacter& c) {
-    const auto owners = read_owners(files, password_path(inst));
-    const auto it = owners.find(c.record);
-    if (it == owners.end()) {
-        bool taken = false;
-        store_owner(files, clock, password_path(inst), c.record, bbs_owner(DOOR_BBS), c.trouble,
-                    &taken);
-        return !taken;
-    }
-    if (!it->second.hash.empty())
-        c.refused = c.player.name + " belongs to a caller of velmhost serve (it has a password)";
-    else if (it->second.bbs != DOOR_BBS)
-        c.refused = c.player.name + " belongs to the callers of BBS " + it->second.bbs;
-    return true;
-}
-
-void find_door_character(platform::Files& files, platform::Clock& clock, const Installation& inst,
-                         const std::string& alias, DoorCharacter& c) {
-    std::optional<std::uint16_t> found = find_character(files, inst, alias);
-    if (!found) {
-        const MadeCharacter m =
-            add_character(files, clock, inst, new_character(alias, 0), bbs_owner(DOOR_BBS));
-        c.trouble = m.trouble;
-        if (!c.trouble.empty()) return;
-        c.made = m.record.has_value();
-        // Taken meanwhile: made by another node, whose owner decides.
-        found = m.record ? m.record : find_character(files, inst, alias);
-        if (!found) platform::run_error(platform::DOS_ACCESS_DENIED);
-    }
-    c.record = *found;
-    c.player = formats::decode_player(platform::read_record(
-        files, inst.host_dir + formats::PLAYER_FILE, formats::PLAYER_RECORD_SIZE, c.record));
-    if (c.made) return;
-    for (int tries = 0; tries < 2 && c.trouble.empty(); ++tries)
-        if (settle_owner(files, clock, inst, c)) return;
-}
-
-DoorCharacter door_character(platform::Files& files, platform::Clock& clock,
-                             const Installation& inst, const std::string& alias) {
-    DoorCharacter c;
-    const std::optional<platform::ProgramEnd> failed =
-        platform::run_guarded([&] { find_door_character(files, clock, inst, alias, c); });
-    if (failed && c.trouble.empty())
-        c.trouble = failed->detail.empty() ? inst.host_dir + ": file error " +
-                                                 std::to_string(failed->code)
-                                           : failed->detail;
-    return c;
 }
 
 // The drop file's text, read at most DOOR32_MAX_BYTES far; why not.
@@ -164,7 +101,7 @@ std::string claim_node_and_character(HostCall& call, platform::Files& files,
         platform::write_all_fd(line, "\r\nThis node is in use just now; please tell the sysop.\r\n");
         return drop_path + ":11: another door runs on node " + std::to_string(d.node) + " just now";
     }
-    const DoorCharacter who = door_character(files, clock, inst, d.alias);
+    const BbsCharacter who = bbs_character(files, clock, inst, d.alias, DOOR_BBS);
     if (!who.trouble.empty())
         return visible(who.trouble) + " (preparing node " + std::to_string(d.node) + ")";
     if (!who.refused.empty()) {

@@ -77,6 +77,15 @@ std::string ask_terminal(Login& l) {
     return out;
 }
 
+// A character that belongs to nobody yet becomes the caller's with the
+// password chosen now.
+std::string ask_claim(Login& l) {
+    l.step = Step::CHOOSE_PASSWORD;
+    return "\r\n" + l.name + " has no password yet.\r\n"
+           "Choose one to make the character yours.\r\n"
+           "Password (4 to 64 characters): ";
+}
+
 // The name is looked up as work; found_name takes the answer.
 std::string take_name(Login& l, const std::string& typed) {
     if (typed.empty()) return ask_name(l);
@@ -121,12 +130,7 @@ std::string found_name(Login& l, LoginWorld& w, const LoginWorkDone& done) {
         return name_refused(l, l.name + " is playing on another node just now.");
     // Made for another BBS's callers: this login never enters it.
     if (!done.owner.bbs.empty()) return name_refused(l, "That name is taken; choose another.");
-    if (done.owner.hash.empty()) {
-        l.step = Step::CHOOSE_PASSWORD;
-        return "\r\n" + l.name + " has no password yet.\r\n"
-               "Choose one to make the character yours.\r\n"
-               "Password (4 to 64 characters): ";
-    }
+    if (done.owner.hash.empty()) return ask_claim(l);
     l.hash = done.owner.hash;
     l.step = Step::PASSWORD;
     return "\r\nPassword: ";
@@ -328,6 +332,17 @@ std::string login_resume(Login& l, LoginWorld& w, const LoginWorkDone& done) {
 std::string login_start(Login& l, LoginWorld& w) {
     return "\r\n" + w.bbs_name + ", node " + std::to_string(w.node) + ".\r\n" +
            "Give the name of your character, or a new name to make one.\r\n" + ask_name(l);
+}
+
+std::string login_start_as(Login& l, LoginWorld& w, const LoginAs& as) {
+    l.known = true;
+    l.record = as.record;
+    l.name = as.name;
+    const std::string hello = "\r\n" + w.bbs_name + ", node " + std::to_string(w.node) + ".\r\n";
+    if (w.playing_elsewhere && w.playing_elsewhere(l.record))
+        return hello + give_up(l, l.name + " is playing on another node just now.");
+    if (as.claim) return hello + ask_claim(l);
+    return hello + "Welcome, " + l.name + "!\r\n" + ask_terminal(l);
 }
 
 std::string login_input(Login& l, LoginWorld& w, std::string_view bytes) {

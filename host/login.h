@@ -99,6 +99,18 @@ struct Login {
 
 // The greeting and the first prompt.
 std::string login_start(Login& l, LoginWorld& w);
+
+// A caller whose character is known before the login: a BBS named it
+// (RLogin), or the caller's SSH client gave its name and password.
+struct LoginAs {
+    std::uint16_t record = 0;
+    std::string name;
+    bool claim = false;                 // nobody owns it yet: the caller chooses a password
+};
+// The greeting, then the login past the name: the password to claim the
+// character with, or the terminal question. A character on another node
+// just now ends the call (HANG_UP).
+std::string login_start_as(Login& l, LoginWorld& w, const LoginAs& as);
 // Takes the caller's bytes; what to send back. step becomes DONE (play
 // record with charset) or HANG_UP (send the answer, then end the call).
 std::string login_input(Login& l, LoginWorld& w, std::string_view bytes);

@@ -13,6 +13,7 @@
 //   velmhost door [--utf8|--cp437] DIR DROPFILE
 //                                      the door for a caller of Linux BBS
 //                                      software, from its DOOR32.SYS
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -50,7 +51,9 @@ constexpr platform::ProgramInfo HOST_INFO = {
     "       velmhost play DIR [NODE [RECORD]]\n"
     "       velmhost show DIR\n"
     "       velmhost serve [--nodes N] [--listen ADDRESS] [--web PORT\n"
-    "                      [--web-origin ORIGIN]...] DIR PORT|off\n"
+    "                      [--web-origin ORIGIN]...] [--ssh PORT]\n"
+    "                      [--rlogin PORT --rlogin-allow ADDRESS[/BITS]...]\n"
+    "                      DIR PORT|off\n"
     "       velmhost door [--utf8 | --cp437] DIR DROPFILE\n"
     "       velmhost --help | --version\n"
     "\n"
@@ -66,7 +69,10 @@ constexpr platform::ProgramInfo HOST_INFO = {
     "                a login, then the door; nodes 1 to N (255), --listen for\n"
     "                another address; --web PORT adds the web terminal\n"
     "                (http://127.0.0.1:PORT/), --web-origin lets pages of\n"
-    "                another origin connect; PORT off: the web alone\n"
+    "                another origin connect; --ssh PORT takes SSH callers\n"
+    "                (ssh -p PORT NAME@HOST; NAME new for a new character);\n"
+    "                --rlogin PORT takes RLogin callers of the BBSes at the\n"
+    "                --rlogin-allow addresses; PORT off: no telnet port\n"
     "  door DIR DROPFILE  the door for a caller of Linux BBS software, from its\n"
     "                DOOR32.SYS; --utf8 or --cp437 overrides its emulation line\n",
 };
@@ -230,13 +236,37 @@ int run_show(const std::string& dir) {
     return 0;
 }
 
-// serve [--nodes N] [--listen ADDRESS] [--web PORT] [--web-origin ORIGIN]... DIR PORT|off
+// The port an option gives, into `port`; false when it is none.
+bool port_option(const std::string& option, const std::string& value, int& port) {
+    const long n = number_arg(value, 1, 65535);
+    if (n < 0) {
+        fail(option + " must be a port number from 1 to 65535");
+        return false;
+    }
+    port = static_cast<int>(n);
+    return true;
+}
+
+// Whether the ports asked for are all different ones.
+bool ports_differ(const host::ServeOptions& opt) {
+    std::vector<int> ports = {opt.web_port, opt.ssh_port, opt.rlogin_port};
+    if (opt.telnet) ports.push_back(opt.port);
+    std::sort(ports.begin(), ports.end());
+    for (std::size_t i = 1; i < ports.size(); ++i)
+        if (ports[i] >= 0 && ports[i] == ports[i - 1]) return false;
+    return true;
+}
+
+// serve [--nodes N] [--listen ADDRESS] [--web PORT] [--web-origin ORIGIN]... [--ssh PORT]
+//       [--rlogin PORT --rlogin-allow ADDRESS[/BITS]...] DIR PORT|off
 int run_serve(const std::vector<std::string>& args) {
     host::ServeOptions opt;
     std::vector<std::string> plain;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool valued = a == "--nodes" || a == "--listen" || a == "--web" || a == "--web-origin";
+        const bool valued = a == "--nodes" || a == "--listen" || a == "--web" ||
+                            a == "--web-origin" || a == "--ssh" || a == "--rlogin" ||
+                            a == "--rlogin-allow";
         if (valued && i + 1 < args.size()) {
             const std::string& v = args[++i];
             if (a == "--listen") {
@@ -244,9 +274,13 @@ int run_serve(const std::vector<std::string>& args) {
             } else if (a == "--web-origin") {
                 opt.web_origins.push_back(v);
             } else if (a == "--web") {
-                const long port = number_arg(v, 1, 65535);
-                if (port < 0) return fail("--web must be a port number from 1 to 65535");
-                opt.web_port = static_cast<int>(port);
+                if (!port_option(a, v, opt.web_port)) return 1;
+            } else if (a == "--ssh") {
+                if (!port_option(a, v, opt.ssh_port)) return 1;
+            } else if (a == "--rlogin") {
+                if (!port_option(a, v, opt.rlogin_port)) return 1;
+            } else if (a == "--rlogin-allow") {
+                opt.rlogin_allow.push_back(v);
             } else {
                 const long n = number_arg(v, 1, host::MAX_NODES);
                 if (n < 0) return fail("--nodes must be a number from 1 to 255");
@@ -260,11 +294,14 @@ int run_serve(const std::vector<std::string>& args) {
     }
     if (plain.size() != 2) return usage();
     opt.telnet = plain[1] != "off";
-    if (!opt.telnet && opt.web_port < 0) return fail("with the telnet port off, give --web PORT");
+    if (!opt.telnet && opt.web_port < 0 && opt.ssh_port < 0 && opt.rlogin_port < 0)
+        return fail("with the telnet port off, give --web, --ssh or --rlogin PORT");
+    if (opt.rlogin_port < 0 && !opt.rlogin_allow.empty())
+        return fail("--rlogin-allow names the BBSes of an RLogin port: give --rlogin PORT too");
     const long port = opt.telnet ? number_arg(plain[1], 1, 65535) : 0;
     if (port < 0) return fail("PORT must be a number from 1 to 65535, or off");
     opt.port = static_cast<int>(port);
-    if (opt.telnet && opt.port == opt.web_port) return fail("the telnet and web ports must differ");
+    if (!ports_differ(opt)) return fail("the telnet, web, SSH and RLogin ports must differ");
     const std::optional<host::Installation> inst = open_installation(plain[0]);
     if (!inst || !copy_programs(*inst)) return 1;
     return host::serve(*inst, opt, std::cout);

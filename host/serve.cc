@@ -11,6 +11,7 @@
 #include "host/characters.h"
 #include "host/module_list.h"
 #include "host/serve_limits.h"
+#include "host/serve_rlogin.h"
 #include "host/serve_web.h"
 #include "host/stale_files.h"
 #include "host/sysop_text.h"
@@ -86,6 +87,29 @@ LoginWorld world_for(Server& s, Call& c) {
             [&s, &c](std::uint16_t record) { return record_in_play(s, c, record); }, true};
 }
 
+bool hashes(LoginWork::Kind kind) {
+    return kind == LoginWork::Kind::CHECK || kind == LoginWork::Kind::CLAIM ||
+           kind == LoginWork::Kind::CREATE;
+}
+
+// The calls' hashes and the ports' (an SSH password checked before the call).
+int hashes_running(const Server& s) {
+    int n = s.port_hashes;
+    for (const Call& c : s.calls) n += c.work.valid() && hashes(c.login.work.kind) ? 1 : 0;
+    return n;
+}
+
+// What the client has told of its terminal so far; the login's last
+// question may still switch the character set.
+void take_terminal(Call& c) {
+    const TerminalInfo term = c.relay.transport->terminal();
+    c.login.terminal_type = term.type;
+    c.login.cols = term.cols;
+    c.login.rows = term.rows;
+    c.login.one_charset = term.one_charset;
+    c.login.charset = charset_for_terminal(term.type);
+}
+
 std::string lines_busy(const Server& s) {
     return s.opt.nodes == 1 ? std::string("\r\nThe line is busy; please call again later.\r\n")
                             : "\r\nAll " + std::to_string(s.opt.nodes) +
@@ -95,7 +119,7 @@ std::string lines_busy(const Server& s) {
 }  // namespace
 
 Call* serve_take_call(Server& s, int fd, std::unique_ptr<Transport> transport,
-                      std::string address, std::string first_bytes) {
+                      std::string address, std::string first_bytes, const LoginAs* as) {
     HostCall claimed;
     if (!call_claim_free_node(claimed, s.inst, s.opt.nodes,
                               [&s](int n) { return s.busy[static_cast<std::size_t>(n)]; })) {
@@ -121,17 +145,27 @@ Call* serve_take_call(Server& s, int fd, std::unique_ptr<Transport> transport,
     c.relay.keep_transcript = s.opt.keep_transcripts;
     c.relay.to_caller = std::move(first_bytes);
     c.relay.to_caller += c.relay.transport->greeting();
+    take_terminal(c);
     LoginWorld w = world_for(s, c);
     std::string greeting;
-    if (const std::uint16_t err = guarded([&] { greeting = login_start(c.login, w); }); err) {
+    if (const std::uint16_t err = guarded([&] {
+            greeting = as ? login_start_as(c.login, w, *as) : login_start(c.login, w);
+        });
+        err) {
         relay_say(c.relay, "\r\nThe BBS cannot read its files just now; please call again later.\r\n");
         c.relay.close_when_sent = true;
         c.relay.end = CallEnd::LOGIN;
         return &c;
     }
     relay_say(c.relay, greeting);
+    if (c.login.step == Login::Step::HANG_UP) {
+        c.relay.close_when_sent = true;
+        c.relay.end = CallEnd::LOGIN;
+    }
     return &c;
 }
+
+bool serve_may_hash(const Server& s) { return hashes_running(s) < s.opt.hashes_at_once; }
 
 namespace {
 
@@ -141,8 +175,8 @@ void start_door(Server& s, Call& c) {
     // Two callers may both have passed the name's check before either
     // started; the lock decides.
     if (!hold_character(s, c)) return;
-    const std::string trouble =
-        call_prepare_node(s.files, s.inst, c, REMOTE_SPEED, REMOTE_MINUTES);
+    const std::string trouble = call_prepare_node(
+        s.files, s.inst, c, c.connect_speed > 0 ? c.connect_speed : REMOTE_SPEED, REMOTE_MINUTES);
     const std::string program =
         s.opt.door_program.empty() ? s.inst.module_dir + "glombery" : s.opt.door_program;
     platform::ChildLink door;
@@ -194,17 +228,6 @@ void read_door_errors(Server& s, Call& c, bool ended) {
     }
 }
 
-bool hashes(LoginWork::Kind kind) {
-    return kind == LoginWork::Kind::CHECK || kind == LoginWork::Kind::CLAIM ||
-           kind == LoginWork::Kind::CREATE;
-}
-
-int hashes_running(const Server& s) {
-    int n = 0;
-    for (const Call& c : s.calls) n += c.work.valid() && hashes(c.login.work.kind) ? 1 : 0;
-    return n;
-}
-
 // The login's work (a password hash, the files that may wait on a lock)
 // runs on a thread of its own, with files and a clock of its own, so the
 // loop goes on for everybody meanwhile; false while it runs, or while a
@@ -212,7 +235,7 @@ int hashes_running(const Server& s) {
 bool login_work_done(Server& s, Call& c, LoginWorkDone& result) {
     if (c.login.work.kind == LoginWork::Kind::NONE) return true;
     if (!c.work.valid()) {
-        if (hashes(c.login.work.kind) && hashes_running(s) >= s.opt.hashes_at_once) return false;
+        if (hashes(c.login.work.kind) && !serve_may_hash(s)) return false;
         c.work = std::async(std::launch::async, [work = c.login.work, &inst = s.inst] {
             platform::LinuxFiles files;
             platform::LinuxClock clock;
@@ -237,14 +260,7 @@ void after_login_input(Server& s, Call& c) {
     if (!working && c.relay.from_caller.empty()) return;
     LoginWorkDone result;
     if (!login_work_done(s, c, result)) return;
-    // What the client has told of its terminal so far; the login's last
-    // question may still switch the character set.
-    const TerminalInfo term = c.relay.transport->terminal();
-    c.login.terminal_type = term.type;
-    c.login.cols = term.cols;
-    c.login.rows = term.rows;
-    c.login.one_charset = term.one_charset;
-    c.login.charset = charset_for_terminal(term.type);
+    take_terminal(c);
     const std::string typed = std::move(c.relay.from_caller);
     c.relay.from_caller.clear();
     LoginWorld w = world_for(s, c);
@@ -306,6 +322,8 @@ std::int64_t next_deadline(Server& s, std::int64_t now) {
         if (d >= 0 && (at < 0 || d < at)) at = d;
     }
     if (const std::int64_t d = web_deadline(s); d >= 0 && (at < 0 || d < at)) at = d;
+    for (const auto& port : s.ports)
+        if (const std::int64_t d = port->deadline(s, now); d >= 0 && (at < 0 || d < at)) at = d;
     return at;
 }
 
@@ -332,6 +350,16 @@ void accept_calls(Server& s) {
     }
 }
 
+// The RLogin and SSH ports the options ask for.
+bool open_ports(Server& s, std::string& error) {
+    if (s.opt.rlogin_port >= 0) {
+        std::unique_ptr<ServePort> port = open_rlogin_port(s, error);
+        if (!port) return false;
+        s.ports.push_back(std::move(port));
+    }
+    return true;
+}
+
 void kill_doors(Server& s) {
     for (Call& c : s.calls)
         if (c.relay.door_started() && !c.relay.door_ended())
@@ -356,6 +384,12 @@ bool serve_open(Server& s, std::string& error) {
         s.listener = -1;
         return false;
     }
+    if (!open_ports(s, error)) {
+        web_stop(s);
+        platform::close_fd(s.listener);
+        s.listener = -1;
+        return false;
+    }
     if (s.reserve_fd < 0) s.reserve_fd = platform::reserve_descriptor();
     return true;
 }
@@ -374,6 +408,11 @@ void serve_step(Server& s, int max_wait_ms) {
     }
     const std::size_t web_at = items.size();
     if (s.web_listener >= 0) web_want(s, items);
+    std::vector<std::size_t> port_at;
+    for (const auto& port : s.ports) {
+        port_at.push_back(items.size());
+        port->want(s, items);
+    }
     std::int64_t now = s.clock.monotonic_ms();
     int timeout = max_wait_ms;
     if (const std::int64_t d = next_deadline(s, now); d >= 0) {
@@ -424,6 +463,7 @@ void serve_step(Server& s, int max_wait_ms) {
         it = s.calls.erase(it);
     }
     if (s.web_listener >= 0) web_step(s, &items[web_at], now);
+    for (std::size_t p = 0; p < s.ports.size(); ++p) s.ports[p]->step(s, &items[port_at[p]], now);
     if (!s.stopping && accepting && items[0].readable) accept_calls(s);
 }
 
@@ -435,6 +475,7 @@ void serve_stop(Server& s) {
     platform::close_fd(s.reserve_fd);
     s.reserve_fd = -1;
     web_stop(s);
+    for (const auto& port : s.ports) port->stop(s);
     const std::int64_t now = s.clock.monotonic_ms();
     for (Call& c : s.calls) {
         if (c.relay.caller_open()) {
@@ -466,6 +507,8 @@ int serve(const Installation& inst, const ServeOptions& opt, std::ostream& log) 
             << opt.port << ")";
     if (opt.web_port >= 0)
         log << (opt.telnet ? " and" : "") << " http://" << host << ":" << opt.web_port << "/";
+    for (std::size_t p = 0; p < s.ports.size(); ++p)
+        log << (opt.telnet || opt.web_port >= 0 || p > 0 ? " and " : " ") << s.ports[p]->where();
     log << "; nodes 1 to " << s.opt.nodes << ".  Ctrl-C stops." << std::endl;
     log << wall_time(clock) << " the module: " << inst.module_dir << "glombery (listed in "
         << inst.host_dir << MODULE_LIST_FILE << ")" << std::endl;

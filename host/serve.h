@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <future>
 #include <list>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "host/relay.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/linux_io.h"
 
 namespace host {
 
@@ -43,6 +45,17 @@ struct ServeOptions {
     std::vector<std::string> web_origins;   // pages of these origins may connect too
     int web_handshakes = 32;                // web connections not yet a call, at most
     std::int64_t web_answer_ms = 10000;     // a request not read and answered by then goes
+    // RLogin callers handed over by other BBSes (-1: none), from these
+    // addresses only (ADDRESS or ADDRESS/BITS).
+    int rlogin_port = -1;
+    std::vector<std::string> rlogin_allow;
+    int rlogin_handshakes = 32;             // RLogin connections not yet a call, at most
+    std::int64_t rlogin_answer_ms = 10000;  // a handshake not in by then is refused
+    // SSH callers (-1: none), with the installation's host key (empty:
+    // ssh_host_ed25519_key in its directory, made at the first start).
+    int ssh_port = -1;
+    std::string ssh_host_key;
+    int ssh_logins = 32;                    // SSH connections not yet a call, at most
     int nodes = MAX_NODES;
     RelayLimits limits;
     std::int64_t login_limit_ms = 180000;   // a login not done by then is hung up
@@ -63,6 +76,28 @@ struct Call : HostCall {
     std::string door_said;                  // of it, a line not yet ended
     std::future<LoginWorkDone> work;        // the login's work, running beside the loop
     std::string resume_token;               // a web caller's way back to this call
+    std::int32_t connect_speed = 0;         // the caller's line speed, if told (RLogin)
+};
+
+struct Server;
+
+// A port beside telnet's whose connections live in the server's loop
+// until they become calls (RLogin, SSH): each round it adds the poll items
+// it wants, then does what poll found for them.
+class ServePort {
+public:
+    virtual ~ServePort() = default;
+    // For the log's first line: "rlogin 127.0.0.1:513".
+    virtual std::string where() const = 0;
+    virtual int port() const = 0;           // the port it listens on
+    virtual void want(const Server& s, std::vector<platform::PollItem>& items) = 0;
+    // `items` points at the first of the items `want` added.
+    virtual void step(Server& s, const platform::PollItem* items, std::int64_t now_ms) = 0;
+    // When its time runs out next (-1: none), and how soon it must look at
+    // work running beside the loop.
+    virtual std::int64_t deadline(const Server& s, std::int64_t now_ms) const = 0;
+    // Takes no more connections; those not yet a call are closed.
+    virtual void stop(Server& s) = 0;
 };
 
 // A connection to the web port that is not a call (yet): its request is
@@ -90,6 +125,8 @@ struct Server {
     int web_listener = -1;
     WebSite site{};
     std::list<WebVisitor> visitors{};
+    std::vector<std::unique_ptr<ServePort>> ports{};
+    int port_hashes = 0;                    // password hashes the ports run just now
     std::vector<bool> busy{};               // by node
     bool stopping = false;
     unsigned long calls_taken = 0;
@@ -105,9 +142,13 @@ void serve_step(Server& s, int max_wait_ms);
 // A new caller on `fd`, come by `transport` from `address`: the lowest free
 // node and the login, or, when every node is busy, told so and hung up
 // (nullptr). `first_bytes` go to the caller before the transport's own
-// (an HTTP upgrade's answer).
+// (an HTTP upgrade's answer). With `as`, the caller's character is known
+// already and the login starts past the name.
 Call* serve_take_call(Server& s, int fd, std::unique_ptr<Transport> transport,
-                      std::string address, std::string first_bytes);
+                      std::string address, std::string first_bytes,
+                      const LoginAs* as = nullptr);
+// Whether another password hash may start now (a few at once, 16 MiB each).
+bool serve_may_hash(const Server& s);
 // Stops taking calls and hangs up every caller; their doors are ended.
 void serve_stop(Server& s);
 // Runs until SIGINT, SIGTERM or SIGHUP, then stops cleanly: every door

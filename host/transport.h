@@ -1,6 +1,6 @@
 // How a caller's bytes reach the host: one transport per kind of
-// connection (telnet, the web terminal, a terminal or pipe on standard
-// input and output, a BBS's socket), each a small table of its own in a
+// connection (telnet, the web terminal, RLogin, SSH, a terminal or pipe on
+// standard input and output, a BBS's socket), each a small table of its own in a
 // transport_*.cc file beside the others. The relay and the login see only
 // the caller's plain keys and the door's plain bytes; a transport turns
 // the wire's bytes into keys, the door's bytes into the wire's, and says
@@ -54,5 +54,8 @@ std::unique_ptr<Transport> make_plain_transport(const char* name);
 // The web terminal, after the WebSocket upgrade: `hello` is the first
 // frame the page is sent (websocket_hello).
 std::unique_ptr<Transport> make_web_transport(std::string hello);
+// RLogin after its handshake (rlogin.h): the terminal type the handshake
+// gave ("" none).
+std::unique_ptr<Transport> make_rlogin_transport(std::string terminal_type);
 
 }  // namespace host

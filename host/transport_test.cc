@@ -16,6 +16,9 @@ TEST(Transport, EachTurnsTheWireIntoKeysAndTheDoorsBytesIntoTheWire) {
         {make_telnet_transport(true), "ab" + iac + iac + "\r\n" + iac + "\xFB\x18", "ab\xFF\r",
          iac + "\xFA\x18\x01" + iac + "\xF0", "x\xFFy", "x" + iac + iac + "y"},
         {make_plain_transport("stdio"), "ab\xFF\r\n", "ab\xFF\r\n", "", "x\xFFy", "x\xFFy"},
+        // RLogin: a window-size message among the keys is taken out.
+        {make_rlogin_transport("ansi"), "a\xFF\xFFss" + std::string("\0\x19\0\x50\0\0\0\0", 8) + "b",
+         "ab", "", "x\xFFy", "x\xFFy"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t->name());
@@ -42,6 +45,19 @@ TEST(Transport, TelnetTellsTheTerminalItLearnt) {
     EXPECT_EQ("xterm", term.type);
     EXPECT_EQ(80, term.cols);
     EXPECT_EQ(25, term.rows);
+}
+
+// RLogin's terminal: the handshake's type, and the size its client sent.
+TEST(Transport, RloginTellsTheHandshakesTypeAndTheWindowSent) {
+    auto t = make_rlogin_transport("ansi-bbs");
+    EXPECT_EQ("rlogin", std::string(t->name()));
+    EXPECT_EQ(0, t->terminal().cols);
+    std::string reply;
+    t->input(std::string("\xFF\xFFss\0\x18\0\x50\0\0\0\0", 12), reply);
+    EXPECT_EQ("ansi-bbs", t->terminal().type);
+    EXPECT_EQ(80, t->terminal().cols);
+    EXPECT_EQ(24, t->terminal().rows);
+    EXPECT_TRUE(reply.empty());
 }
 
 }  // namespace

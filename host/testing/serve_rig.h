@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/serve.h"
+#include "host/testing/rlogin_client.h"
 #include "host/testing/web_client.h"
 #include "platform/linux_files.h"
 #include "platform/linux_io.h"
@@ -152,6 +153,7 @@ struct ServeRig {
 
     std::list<WebClient> web_clients;
     int web_port = -1;
+    std::list<RloginClient> rlogin_clients;
 
     // `web`: the web terminal too, on a port of its own, with the page
     // opt.web_dir names, or one of stand-in files.
@@ -202,11 +204,22 @@ struct ServeRig {
         c.open(web_port, resume);
         return c;
     }
+    // The port a ServePort (RLogin, SSH) listens on: its n-th.
+    int port_of(std::size_t n) const {
+        return n < server.ports.size() ? server.ports[n]->port() : -1;
+    }
+    // An RLogin caller from `source`, on the server's first port beside telnet's.
+    RloginClient& rlogin_call(const char* source = "127.0.0.1") {
+        RloginClient& c = rlogin_clients.emplace_back();
+        c.connect_from(source, port_of(0));
+        return c;
+    }
     // One round of the server and of every client.
     void step(int wait_ms = 5) {
         serve_step(server, wait_ms);
         for (TelnetClient& c : clients) c.pump();
         for (WebClient& c : web_clients) c.pump();
+        for (RloginClient& c : rlogin_clients) c.pump();
     }
     // Steps until `done` (true) or about `limit_ms` of real time (false).
     bool run_until(const std::function<bool()>& done, int limit_ms = 20000) {
@@ -225,6 +238,7 @@ struct ServeRig {
             std::size_t now = 0;
             for (const TelnetClient& c : clients) now += c.data.size();
             for (const WebClient& c : web_clients) now += c.data.size();
+            for (const RloginClient& c : rlogin_clients) now += c.data.size();
             for (const Call& c : server.calls) now += c.relay.transcript.size();
             still = now == seen ? still + 5 : 0;
             seen = now;
