@@ -31,6 +31,7 @@
 #include "host/play.h"
 #include "host/program_copy.h"
 #include "host/serve.h"
+#include "host/serve_rlogin.h"
 #include "host/show.h"
 #include "platform/dos_file.h"
 #include "platform/linux_files.h"
@@ -298,6 +299,10 @@ int run_serve(const std::vector<std::string>& args) {
         return fail("with the telnet port off, give --web, --ssh or --rlogin PORT");
     if (opt.rlogin_port < 0 && !opt.rlogin_allow.empty())
         return fail("--rlogin-allow names the BBSes of an RLogin port: give --rlogin PORT too");
+    std::vector<platform::AddressRange> allowed;
+    std::string bad_range;
+    if (opt.rlogin_port >= 0 && !host::rlogin_allow_list(opt.rlogin_allow, allowed, bad_range))
+        return fail(bad_range);
     const long port = opt.telnet ? number_arg(plain[1], 1, 65535) : 0;
     if (port < 0) return fail("PORT must be a number from 1 to 65535, or off");
     opt.port = static_cast<int>(port);
