@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "platform/door_end.h"
 
 namespace console {
 namespace {
@@ -123,6 +124,7 @@ void update_status_line(Console& c) {
         // not at the top of the screen in the status row's.
         close_status_row(c, saved);
         write_line(c, "");
+        c.os.display.plain_line(platform::DOOR_END_OUT_OF_TIME);
         platform::halt(0);
     }
     std::string text = std::to_string(static_cast<std::uint16_t>(t.mm)) + ":" +

@@ -3,6 +3,7 @@
 // nothing.
 #include "console/console.h"
 #include "console/sysop_console.h"
+#include "platform/door_end.h"
 
 namespace console {
 
@@ -33,6 +34,7 @@ void sysop_key(Console& c, std::uint8_t& key, int n) {
         break;
     case 10:
         sysop_eject(c);
+        c.os.display.plain_line(platform::DOOR_END_EJECTED);
         platform::halt(0);
     default:
         break;

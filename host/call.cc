@@ -5,6 +5,7 @@
 #include "host/characters.h"
 #include "host/play.h"
 #include "host/sysop_text.h"
+#include <algorithm>
 #include <optional>
 
 #include "platform/runtime.h"
@@ -104,13 +105,13 @@ void call_release(HostCall& c) {
 }
 
 std::string call_log_line(const HostCall& c, CallEnd end, int door_status, std::int64_t now_ms) {
-    const std::int64_t ms = now_ms - c.started_ms;
+    const std::int64_t s = std::max<std::int64_t>(0, (now_ms - c.started_ms + 500) / 1000);
     std::string line = "node " + std::to_string(c.node) + " " +
                        (c.character.empty() ? "(no name)" : visible(c.character)) +
                        (c.made ? " (new)" : "") + ": " + call_end_text(end);
     if (c.door_started) line += ", the door ended with status " + std::to_string(door_status);
-    else if (end != CallEnd::LOGIN) line += " at the login";
-    line += ", " + std::to_string((ms + 30000) / 60000) + " min, " + c.transport;
+    else if (!ended_at_login(end)) line += " at the login";
+    line += ", " + std::to_string(s / 60) + " min " + std::to_string(s % 60) + " s, " + c.transport;
     if (!c.address.empty()) line += " from " + visible(c.address);
     return line;
 }

@@ -86,8 +86,10 @@ std::string call_settle(platform::Files& files, const Installation& inst, HostCa
 // Gives back whatever the call still holds.
 void call_release(HostCall& c);
 
-// 7. The call's line for the log: the node, the character, how it ended,
-// the door's status, its minutes, the transport and the caller's address.
+// 7. The call's line for the log, written when the call has ended (the
+// log's time is its end): the node, the character, how it ended, the
+// door's status, how long it lasted, the transport and the caller's
+// address.
 std::string call_log_line(const HostCall& c, CallEnd end, int door_status, std::int64_t now_ms);
 
 // Runs f, which may end in a run-time error (a host file that cannot be

@@ -21,8 +21,7 @@ void take_signals(Relay& r, std::int64_t now_ms) {
     else if (ev.end) relay_hang_up(r, CallEnd::HOST_STOPPED, now_ms);
 }
 
-void relay_until_done(Relay& r, platform::Clock& clock) {
-    const RelayLimits lim;
+void relay_until_done(Relay& r, platform::Clock& clock, const RelayLimits& lim) {
     while (!r.finished()) {
         std::vector<platform::PollItem> items(4);
         relay_want(r, lim, items.data());
@@ -42,7 +41,7 @@ void relay_until_done(Relay& r, platform::Clock& clock) {
 }  // namespace
 
 CallEnd call_relay_here(HostCall& c, const Installation& inst, const std::string& program,
-                        Relay& r, int& status) {
+                        Relay& r, int& status, const RelayLimits& lim) {
     platform::signals_install();
     platform::LinuxClock clock;
     const int in = r.caller_in, out = r.caller_out;
@@ -54,7 +53,7 @@ CallEnd call_relay_here(HostCall& c, const Installation& inst, const std::string
     status = -1;
     if (door.pid > 0) {
         relay_attach_door(r, door.pid, door.fd);
-        relay_until_done(r, clock);
+        relay_until_done(r, clock, lim);
         status = r.door_status;
     }
     platform::raw_mode_leave(raw);

@@ -18,7 +18,7 @@ namespace host {
 // transport, character set) until both are done with. The door's exit
 // status in `status` (-1: it could not be started).
 CallEnd call_relay_here(HostCall& c, const Installation& inst, const std::string& program,
-                        Relay& r, int& status);
+                        Relay& r, int& status, const RelayLimits& lim = {});
 // Starts the door with the caller's line itself as its standard input and
 // output and waits for it to end.
 CallEnd call_direct_here(HostCall& c, const Installation& inst, const std::string& program,

@@ -127,7 +127,7 @@ std::string claim_node_and_character(HostCall& call, platform::Files& files,
 }  // namespace
 
 int run_door(const Installation& inst, const std::string& drop_path,
-             std::optional<Charset> forced, std::ostream& err) {
+             std::optional<Charset> forced, std::ostream& err, std::int64_t idle_ms) {
     platform::LinuxFiles files;
     platform::LinuxClock clock;
     Door32Info d;
@@ -162,8 +162,9 @@ int run_door(const Installation& inst, const std::string& drop_path,
     const Charset charset = forced ? *forced : charset_for_emulation(d.emulation);
     int status = 0;
     CallEnd end = CallEnd::DOOR_ENDED;
-    const bool direct = d.comm_type == 0 || (d.comm_type == 1 && charset == Charset::CP437);
-    if (direct) {
+    // A local session is the sysop's own; any other caller's keys pass the
+    // relay, which keeps the host's idle limit.
+    if (d.comm_type == 0) {
         end = call_direct_here(call, inst, "", 0, 1, status);
     } else {
         Relay r;
@@ -173,7 +174,9 @@ int run_door(const Installation& inst, const std::string& drop_path,
         r.caller_in = d.comm_type == 2 ? d.handle : 0;
         r.caller_out = d.comm_type == 2 ? d.handle : 1;
         r.translator.charset = charset;
-        end = call_relay_here(call, inst, "", r, status);
+        RelayLimits lim;
+        lim.idle_ms = idle_ms;
+        end = call_relay_here(call, inst, "", r, status, lim);
     }
     if (status < 0 || status == DOOR_NOT_RUN)
         return refuse("cannot start " + inst.module_dir + "glombery");

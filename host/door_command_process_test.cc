@@ -337,7 +337,7 @@ TEST(DoorCommand, TheBbssTelnetSocketWithCodePage437) {
     EXPECT_EQ(0, status);
     ::close(pair[0]);
     const std::string log = read_file(rig.dir + "/velmhost.log");
-    EXPECT_NE(std::string::npos, log.find("node 7 Bram: left the door, the door ended with status 0"))
+    EXPECT_NE(std::string::npos, log.find("node 7 Bram: left through the game, the door ended with status 0"))
         << log;
 }
 
@@ -465,7 +465,7 @@ TEST(DoorCommand, TheLineMustBeACallersAndTheDropFileShort) {
         EXPECT_NE(std::string::npos, out.find("exit 1")) << out;
         EXPECT_EQ(std::string::npos, out.find("status")) << out;
     }
-    EXPECT_EQ(std::string::npos, read_file(rig.dir + "/velmhost.log").find("left the door"));
+    EXPECT_EQ(std::string::npos, read_file(rig.dir + "/velmhost.log").find("left through the game"));
     EXPECT_FALSE(std::filesystem::exists(rig.inst.host_dir + "INFO.2"));
     ::close(listening_inherited);
     ::close(listening);

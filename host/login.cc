@@ -53,8 +53,9 @@ std::string ask_name(Login& l) {
     return "\r\nWhat is your name? ";
 }
 
-std::string give_up(Login& l, const std::string& why) {
+std::string give_up(Login& l, const std::string& why, CallEnd end = CallEnd::LOGIN) {
     l.step = Step::HANG_UP;
+    l.end = end;
     l.chosen.clear();
     return "\r\n" + why + "  Goodbye.\r\n";
 }
@@ -107,11 +108,11 @@ std::string files_failed(Login& l, const std::string& trouble, const std::string
 }
 
 // A name the caller may not have: on another node, or a BBS's character.
-std::string name_refused(Login& l, const std::string& why) {
+std::string name_refused(Login& l, const std::string& why, CallEnd end = CallEnd::LOGIN) {
     // Not this caller's character: the sysop's log does not name it.
     l.name.clear();
     l.known = false;
-    if (++l.name_tries >= LOGIN_TRIES) return give_up(l, why);
+    if (++l.name_tries >= LOGIN_TRIES) return give_up(l, why, end);
     return "\r\n" + why + ask_name(l);
 }
 
@@ -127,7 +128,8 @@ std::string found_name(Login& l, LoginWorld& w, const LoginWorkDone& done) {
     l.record = done.record;
     l.name = done.name;
     if (w.playing_elsewhere && w.playing_elsewhere(l.record))
-        return name_refused(l, l.name + " is playing on another node just now.");
+        return name_refused(l, l.name + " is playing on another node just now.",
+                            CallEnd::CHARACTER_BUSY);
     // Made for another BBS's callers: this login never enters it.
     if (!done.owner.bbs.empty()) return name_refused(l, "That name is taken; choose another.");
     if (done.owner.hash.empty()) return ask_claim(l);
@@ -147,7 +149,9 @@ std::string check_password(Login& l, const std::string& typed) {
 
 std::string checked_password(Login& l, bool matches) {
     if (matches) return ask_terminal(l);
-    if (++l.password_tries >= LOGIN_TRIES) return give_up(l, "Wrong password.");
+    l.wrong_password = l.name;
+    if (++l.password_tries >= LOGIN_TRIES)
+        return give_up(l, "Wrong password.", CallEnd::WRONG_PASSWORD);
     return "\r\nWrong password.\r\nPassword: ";
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/call_end.h"
 #include "host/demo.h"
 #include "host/passwords.h"
 #include "host/translate.h"
@@ -89,6 +90,8 @@ struct Login {
     LoginWork work;                     // work the login waits for
     std::string held;                   // keys typed meanwhile
     std::string trouble;                // for the sysop's log: a file that failed, and why
+    std::string wrong_password;         // for the sysop's log: a wrong one was given for this name
+    CallEnd end = CallEnd::LOGIN;       // how a HANG_UP ends the call, for the log
 
     // What the caller's client has told of its terminal, as far as it has come.
     std::string terminal_type;

@@ -51,11 +51,11 @@ constexpr platform::ProgramInfo HOST_INFO = {
     "usage: velmhost init [--empty] DIR\n"
     "       velmhost play DIR [NODE [RECORD]]\n"
     "       velmhost show DIR\n"
-    "       velmhost serve [--nodes N] [--listen ADDRESS] [--web PORT\n"
-    "                      [--web-origin ORIGIN]...]\n"
+    "       velmhost serve [--nodes N] [--listen ADDRESS] [--idle MINUTES]\n"
+    "                      [--web PORT [--web-origin ORIGIN]...]\n"
     "                      [--rlogin PORT --rlogin-allow ADDRESS[/BITS]...]\n"
     "                      DIR PORT|off\n"
-    "       velmhost door [--utf8 | --cp437] DIR DROPFILE\n"
+    "       velmhost door [--utf8 | --cp437] [--idle MINUTES] DIR DROPFILE\n"
     "       velmhost --help | --version\n"
     "\n"
     "A small stand-in for the host game VELM, for trying The Forest Glombery.\n"
@@ -74,7 +74,9 @@ constexpr platform::ProgramInfo HOST_INFO = {
     "                callers of the BBSes at the --rlogin-allow addresses;\n"
     "                PORT off: no telnet port\n"
     "  door DIR DROPFILE  the door for a caller of Linux BBS software, from its\n"
-    "                DOOR32.SYS; --utf8 or --cp437 overrides its emulation line\n",
+    "                DOOR32.SYS; --utf8 or --cp437 overrides its emulation line\n"
+    "  --idle MINUTES  a caller who types nothing that long is hung up, warned a\n"
+    "                minute before (15; 0: never)\n",
 };
 
 int usage() {
@@ -93,6 +95,13 @@ long number_arg(const std::string& text, long low, long high) {
         return -1;
     const long n = std::stol(text);
     return n >= low && n <= high ? n : -1;
+}
+
+// --idle: whole minutes, 0 (no limit) or from 2 (a minute's warning first).
+constexpr const char* IDLE_RANGE = "--idle must be 0 (no limit) or a number of minutes from 2 to 1440";
+long idle_minutes(const std::string& text) {
+    const long n = number_arg(text, 0, 1440);
+    return n == 1 ? -1 : n;
 }
 
 std::string absolute(const std::string& dir) {
@@ -266,10 +275,14 @@ int run_serve(const std::vector<std::string>& args) {
         const std::string& a = args[i];
         const bool valued = a == "--nodes" || a == "--listen" || a == "--web" ||
                             a == "--web-origin" || a == "--rlogin" ||
-                            a == "--rlogin-allow";
+                            a == "--rlogin-allow" || a == "--idle";
         if (valued && i + 1 < args.size()) {
             const std::string& v = args[++i];
-            if (a == "--listen") {
+            if (a == "--idle") {
+                const long minutes = idle_minutes(v);
+                if (minutes < 0) return fail(IDLE_RANGE);
+                opt.limits.idle_ms = minutes * 60000;
+            } else if (a == "--listen") {
                 opt.listen_address = v;
             } else if (a == "--web-origin") {
                 opt.web_origins.push_back(v);
@@ -309,12 +322,17 @@ int run_serve(const std::vector<std::string>& args) {
     return host::serve(*inst, opt, std::cout);
 }
 
-// door [--utf8|--cp437] DIR DROPFILE
+// door [--utf8|--cp437] [--idle MINUTES] DIR DROPFILE
 int run_door(const std::vector<std::string>& args) {
     std::optional<host::Charset> forced;
+    std::int64_t idle_ms = host::RelayLimits{}.idle_ms;
     std::vector<std::string> plain;
     for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--utf8") forced = host::Charset::UTF8;
+        if (args[i] == "--idle" && i + 1 < args.size()) {
+            const long minutes = idle_minutes(args[++i]);
+            if (minutes < 0) return fail(IDLE_RANGE);
+            idle_ms = minutes * 60000;
+        } else if (args[i] == "--utf8") forced = host::Charset::UTF8;
         else if (args[i] == "--cp437") forced = host::Charset::CP437;
         else if (args[i].rfind("--", 0) == 0) return usage();
         else plain.push_back(args[i]);
@@ -322,7 +340,7 @@ int run_door(const std::vector<std::string>& args) {
     if (plain.size() != 2) return usage();
     const std::optional<host::Installation> inst = open_installation(plain[0]);
     if (!inst) return 1;
-    return host::run_door(*inst, plain[1], forced, std::cerr);
+    return host::run_door(*inst, plain[1], forced, std::cerr, idle_ms);
 }
 
 // A command asked for its help or its version is answered, and nothing

@@ -62,6 +62,10 @@ void read_caller(Relay& r, std::int64_t now_ms) {
         return;
     }
     const std::string plain = r.transport->input(raw, r.to_caller.end());
+    if (!plain.empty()) {
+        r.last_key_ms = now_ms;
+        r.idle_warned = false;
+    }
     if (r.transport->peer_done()) r.close_when_sent = true;
     if (r.door_fd >= 0) {
         r.to_door += r.translator.keys(plain);
@@ -123,6 +127,30 @@ void read_door(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
     }
 }
 
+bool idle_watched(const Relay& r, const RelayLimits& lim) {
+    return lim.idle_ms > 0 && r.caller_open() && !r.close_when_sent && r.door_started() &&
+           !r.door_ended() && r.hangup_ms < 0;
+}
+
+// The host's idle limit: a caller who types nothing while the door runs is
+// warned a minute before, then hung up as a hang-up ends a call (a BBS's
+// pseudo-terminal left open after its caller went does not hold the node
+// and the character for the hours the BBS granted).
+void watch_idle(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
+    if (!idle_watched(r, lim)) return;
+    if (r.last_key_ms < 0) r.last_key_ms = now_ms;
+    const std::int64_t idle = now_ms - r.last_key_ms;
+    if (idle >= lim.idle_ms) {
+        relay_hang_up(r, CallEnd::IDLE, now_ms);
+    } else if (!r.idle_warned && idle >= lim.idle_ms - lim.idle_warn_ms) {
+        r.idle_warned = true;
+        const std::int64_t left = (lim.idle_ms - idle + 59999) / 60000;
+        relay_say(r, "\a\r\n*** Nothing has been typed for a while: the call ends in " +
+                         (left <= 1 ? std::string("a minute") : std::to_string(left) + " minutes") +
+                         " unless you press a key. ***\r\n");
+    }
+}
+
 void write_door(Relay& r) {
     const long n = platform::io_write(r.door_fd, r.to_door);
     if (n < 0) {
@@ -133,18 +161,6 @@ void write_door(Relay& r) {
 }
 
 }  // namespace
-
-const char* call_end_text(CallEnd e) {
-    switch (e) {
-    case CallEnd::NONE: return "playing";
-    case CallEnd::DOOR_ENDED: return "left the door";
-    case CallEnd::CALLER_HUNG_UP: return "hung up";
-    case CallEnd::CALLER_STALLED: return "hung up by the host: read nothing for too long";
-    case CallEnd::HOST_STOPPED: return "ended by the host's stop";
-    case CallEnd::LOGIN: return "ended at the login";
-    }
-    return "?";
-}
 
 void relay_attach_door(Relay& r, int pid, int fd) {
     r.door_pid = pid;
@@ -209,6 +225,7 @@ void relay_move(Relay& r, const RelayLimits& lim, const platform::PollItem items
 void relay_tick(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
     if (r.caller_open() && r.stalled_since_ms >= 0 && now_ms - r.stalled_since_ms >= lim.stall_ms)
         relay_hang_up(r, CallEnd::CALLER_STALLED, now_ms);
+    watch_idle(r, lim, now_ms);
     if (r.away() && (now_ms - r.away_since_ms >= lim.away_ms || r.door_ended())) {
         r.away_since_ms = -1;
         relay_hang_up(r, CallEnd::CALLER_HUNG_UP, now_ms);
@@ -239,6 +256,10 @@ std::int64_t relay_deadline(const Relay& r, const RelayLimits& lim, std::int64_t
     const auto sooner = [&](std::int64_t t) { if (at < 0 || t < at) at = t; };
     if (r.caller_open() && r.stalled_since_ms >= 0) sooner(r.stalled_since_ms + lim.stall_ms);
     if (r.away()) sooner(r.away_since_ms + lim.away_ms);
+    if (idle_watched(r, lim)) {
+        const std::int64_t since = r.last_key_ms < 0 ? now_ms : r.last_key_ms;
+        sooner(r.idle_warned ? since + lim.idle_ms : since + lim.idle_ms - lim.idle_warn_ms);
+    }
     if (r.door_started() && !r.door_ended()) {
         if (r.hangup_ms >= 0 && r.stops_sent == 1) sooner(r.hangup_ms + lim.term_after_ms);
         if (r.hangup_ms >= 0 && r.stops_sent == 2)

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/call_end.h"
 #include "host/out_queue.h"
 #include "host/translate.h"
 #include "host/transport.h"
@@ -30,14 +31,16 @@ struct RelayLimits {
     std::int64_t kill_after_ms = 5000;      // then SIGKILL this much later again
     std::int64_t away_ms = 60000;           // a resumable caller may come back this long
     std::size_t screen_bytes = 64 * 1024;   // the screen kept for one who comes back
+    // A caller who types nothing while the door runs for this long is hung
+    // up (0: never), told idle_warn_ms before.
+    std::int64_t idle_ms = 15 * 60000;
+    std::int64_t idle_warn_ms = 60000;
 };
 
 // The exit status of a started door that could not be run at all (no
 // program, or not executable); the door's own status is always 0.
 constexpr int DOOR_NOT_RUN = 127;
 
-enum class CallEnd { NONE, DOOR_ENDED, CALLER_HUNG_UP, CALLER_STALLED, HOST_STOPPED, LOGIN };
-const char* call_end_text(CallEnd e);
 
 struct Relay {
     // The caller: one socket for both directions, or two descriptors.
@@ -51,6 +54,8 @@ struct Relay {
     std::string from_caller;                // the caller's plain bytes, no door yet
     std::int64_t stalled_since_ms = -1;
     bool close_when_sent = false;           // hang up once to_caller is out
+    std::int64_t last_key_ms = -1;          // the caller's last key while the door runs
+    bool idle_warned = false;
 
     // The door.
     int door_pid = -1;

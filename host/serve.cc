@@ -10,6 +10,7 @@
 #include "formats/module_config.h"
 #include "host/characters.h"
 #include "host/module_list.h"
+#include "host/refused_login.h"
 #include "host/serve_limits.h"
 #include "host/serve_rlogin.h"
 #include "host/serve_web.h"
@@ -72,6 +73,9 @@ bool hold_character(Server& s, Call& c) {
     if (held == platform::HoldResult::HELD) return true;
     if (held == platform::HoldResult::BUSY) {
         relay_say(c.relay, "\r\n" + c.login.name + " is playing on another node just now.  Goodbye.\r\n");
+        c.relay.close_when_sent = true;
+        c.relay.end = CallEnd::CHARACTER_BUSY;
+        return false;
     } else {
         s.log << wall_time(s.clock) << " node " << c.node << ": " << visible(c.login.name)
               << " cannot be held in play: " << error << std::endl;
@@ -128,8 +132,12 @@ Call* serve_take_call(Server& s, int fd, std::unique_ptr<Transport> transport,
         transport->output(lines_busy(s), busy);
         platform::io_write(fd, busy + transport->farewell());
         platform::close_fd(fd);
-        s.log << wall_time(s.clock) << " a call turned away: all " << s.opt.nodes
-              << (s.opt.nodes == 1 ? " node is" : " nodes are") << " busy" << std::endl;
+        s.log << wall_time(s.clock) << " a call turned away: "
+              << (s.opt.nodes == 1 ? std::string("the one node is")
+                                   : "all " + std::to_string(s.opt.nodes) + " nodes are")
+              << " busy, " << transport->name();
+        if (!address.empty()) s.log << " from " << visible(address);
+        s.log << std::endl;
         return nullptr;
     }
     s.busy[static_cast<std::size_t>(claimed.node)] = true;
@@ -139,7 +147,6 @@ Call* serve_take_call(Server& s, int fd, std::unique_ptr<Transport> transport,
     c.transport = transport->name();
     c.address = std::move(address);
     c.started_ms = s.clock.monotonic_ms();
-    c.connected_at = wall_time(s.clock);
     c.relay.caller_in = c.relay.caller_out = fd;
     c.relay.transport = std::move(transport);
     c.relay.keep_transcript = s.opt.keep_transcripts;
@@ -199,9 +206,13 @@ void start_door(Server& s, Call& c) {
 // What a door writes to its standard error (a failure, a lost carrier)
 // goes into the sysop's log a line at a time, with the node it came from:
 // doors on many nodes would otherwise mix their lines nameless.
-void log_door_line(Server& s, const Call& c, std::string_view line) {
+// A line the door says twice in a row (a lost carrier is told by the
+// signal and again by the end of its input) is logged once.
+void log_door_line(Server& s, Call& c, std::string_view line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
-    if (line.empty()) return;
+    if (line.empty() || line == c.door_said_last) return;
+    c.door_said_last = line;
+    if (const CallEnd told = door_told_end(line); told != CallEnd::NONE) c.door_told = told;
     s.log << wall_time(s.clock) << " node " << c.node << ": the door said: " << visible(line)
           << std::endl;
 }
@@ -253,6 +264,18 @@ bool work_running(const Call& c) {
     return c.work.valid() && c.work.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
 }
 
+// One line per wrong password, in the form of every refused login, the
+// caller's address first (refused_login.h).
+void log_wrong_password(Server& s, const Call& c, const std::string& name) {
+    s.log << wall_time(s.clock) << " "
+          << refused_login_line(c.transport, c.address,
+                                "wrong password for " + name + " (try " +
+                                    std::to_string(c.login.password_tries) + " of " +
+                                    std::to_string(LOGIN_TRIES) + "), node " +
+                                    std::to_string(c.node))
+          << std::endl;
+}
+
 void after_login_input(Server& s, Call& c) {
     if (c.playing || !c.relay.caller_open()) return;
     if (c.login.step == Login::Step::DONE || c.login.step == Login::Step::HANG_UP) return;
@@ -272,10 +295,14 @@ void after_login_input(Server& s, Call& c) {
               << std::endl;
         c.login.trouble.clear();
     }
+    if (!c.login.wrong_password.empty()) {
+        log_wrong_password(s, c, c.login.wrong_password);
+        c.login.wrong_password.clear();
+    }
     relay_say(c.relay, answer);
     if (c.login.step == Login::Step::HANG_UP) {
         c.relay.close_when_sent = true;
-        c.relay.end = CallEnd::LOGIN;
+        c.relay.end = c.login.end;
     } else if (c.login.step == Login::Step::DONE) {
         c.relay.from_caller = c.login.leftover;
         start_door(s, c);
@@ -301,11 +328,16 @@ void settle_after_call(Server& s, Call& c) {
     }
 }
 
+// Written when the call has ended, with the time it ended, so the log
+// stays in time order.
 void log_call(Server& s, Call& c) {
     if (c.character.empty()) c.character = c.login.name;
-    s.log << c.connected_at << " "
-          << call_log_line(c, c.relay.end, c.relay.door_status, s.clock.monotonic_ms())
-          << std::endl;
+    // The door ended by itself: as it said, or the caller left through the game.
+    const CallEnd end = c.relay.end == CallEnd::DOOR_ENDED && c.door_told != CallEnd::NONE
+                            ? c.door_told
+                            : c.relay.end;
+    s.log << wall_time(s.clock) << " "
+          << call_log_line(c, end, c.relay.door_status, s.clock.monotonic_ms()) << std::endl;
 }
 
 std::int64_t next_deadline(Server& s, std::int64_t now) {

@@ -71,9 +71,10 @@ struct Call : HostCall {
     Relay relay;
     Login login;
     bool playing = false;                   // the door has been started
-    std::string connected_at;               // wall time, for the log
     int door_errors = -1;                   // the door's standard error, for the log
     std::string door_said;                  // of it, a line not yet ended
+    std::string door_said_last;             // its last line logged: a repeat is not logged again
+    CallEnd door_told = CallEnd::NONE;      // how the door said it ended the call
     std::future<LoginWorkDone> work;        // the login's work, running beside the loop
     std::string resume_token;               // a web caller's way back to this call
     std::int32_t connect_speed = 0;         // the caller's line speed, if told (RLogin)

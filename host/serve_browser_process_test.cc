@@ -114,7 +114,7 @@ TEST(ServeBrowser, ANewCallerPlaysInChromiumAsTheDoorDrewIt) {
     // The trip went back to town: the character is in PLAYER.DAT, the
     // call is over.
     ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.empty(); }));
-    EXPECT_NE(std::string::npos, rig.log.str().find("Wanda: left the door")) << rig.log.str();
+    EXPECT_NE(std::string::npos, rig.log.str().find("Wanda: left through the game")) << rig.log.str();
 }
 
 }  // namespace

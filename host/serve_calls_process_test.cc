@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <fstream>
 #include <optional>
+#include <regex>
+#include <sstream>
 
 #include "host/characters.h"
 #include "host/passwords.h"
@@ -60,7 +62,7 @@ TEST(ServeCalls, EachCallerGetsANodeUntilAllAreBusy) {
     EXPECT_NE(std::string::npos, rig.log.str().find(" node 1 Bram: hung up, the door ended"))
         << rig.log.str();
     // The line names how the caller came, and from where.
-    EXPECT_NE(std::string::npos, rig.log.str().find(" min, telnet from 127.0.0.1:")) << rig.log.str();
+    EXPECT_NE(std::string::npos, rig.log.str().find(" s, telnet from 127.0.0.1:")) << rig.log.str();
     TelnetClient& d = rig.call("xterm");
     EXPECT_TRUE(rig.run_until([&] { return d.shows("node 1."); }));
 }
@@ -136,7 +138,7 @@ TEST(ServeCalls, ACharacterIsPlayedOnOneNodeAtATime) {
     ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.empty(); }));
     const std::string log = rig.log.str();
     EXPECT_NE(std::string::npos, log.find(" (no name): hung up at the login, 0 min")) << log;
-    EXPECT_NE(std::string::npos, log.find(" Bram: ended at the login, 0 min")) << log;
+    EXPECT_NE(std::string::npos, log.find(" Bram: ended at the login: character busy, 0 min")) << log;
 }
 
 // What doors write to standard error reaches the sysop's log a line at a
@@ -144,7 +146,8 @@ TEST(ServeCalls, ACharacterIsPlayedOnOneNodeAtATime) {
 TEST(ServeCalls, WhatADoorSaysOnStandardErrorIsLoggedWithItsNode) {
     ServeRig rig;
     rig.server.opt.door_program = script_door(
-        rig, "printf '\\nCarrier Dropped, returning to BBS.\\r\\nnode %s \\033[2Jhalf' \"$1\" >&2\n"
+        rig, "printf '\\nCarrier Dropped, returning to BBS.\\r\\nCarrier Dropped, returning to "
+             "BBS.\\r\\nnode %s \\033[2Jhalf' \"$1\" >&2\n"
              "exec cat");
     TelnetClient& a = rig.call("xterm");
     ASSERT_TRUE(rig.log_in(a, "Gorm", "club-club"));
@@ -163,6 +166,9 @@ TEST(ServeCalls, WhatADoorSaysOnStandardErrorIsLoggedWithItsNode) {
                              " node 2: the door said: node 2 ^[[2Jhalf\n"})
         EXPECT_NE(std::string::npos, log.find(line)) << line << log;
     EXPECT_EQ(std::string::npos, log.find("\n\n")) << log;        // no blank line of its own
+    // Said twice in a row, logged once.
+    const std::string twice = " node 1: the door said: Carrier Dropped, returning to BBS.\n";
+    EXPECT_EQ(log.find(twice), log.rfind(twice)) << log;
 }
 
 TEST(ServeCalls, ThreeWrongPasswordsHangUpAndNoPasswordIsStoredInTheClear) {
@@ -181,7 +187,26 @@ TEST(ServeCalls, ThreeWrongPasswordsHangUpAndNoPasswordIsStoredInTheClear) {
     }
     ASSERT_TRUE(rig.run_until([&] { return b.closed; })) << b.data;
     EXPECT_TRUE(b.shows("Wrong password.  Goodbye."));
-    EXPECT_NE(std::string::npos, rig.log.str().find("Mira Moonshade: ended at the login"));
+    const std::string log = rig.log.str();
+    EXPECT_NE(std::string::npos, log.find("Mira Moonshade: ended at the login: wrong password")) << log;
+    // Each try is logged with the caller's address.
+    for (int t = 1; t <= 3; ++t)
+        EXPECT_NE(std::string::npos,
+                  log.find(": wrong password for Mira Moonshade (try " + std::to_string(t) + " of 3)"))
+            << log;
+    EXPECT_NE(std::string::npos, log.find(" refused telnet login from 127.0.0.1 port ")) << log;
+    // The README's fail2ban filter (after the date fail2ban takes off each
+    // line, <HOST> an address) matches these three lines and no other.
+    const std::regex ban(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d refused \S+ login from (\S+) port \d+:)");
+    std::istringstream lines(log);
+    int banned = 0;
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, ban)) continue;
+        ++banned;
+        EXPECT_EQ("127.0.0.1", m[1].str()) << line;
+    }
+    EXPECT_EQ(3, banned) << log;
 
     std::string all;
     for (const auto& e : std::filesystem::recursive_directory_iterator(rig.inst.root))
@@ -469,6 +494,60 @@ TEST(ServeCalls, AHungUpDoorGetsHangupThenTerminateThenKill) {
     ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.empty(); }));
     EXPECT_NE(std::string::npos, rig.log.str().find("Gorm: hung up, the door ended with status 137"))
         << rig.log.str();
+}
+
+// The host's idle limit: a caller who types nothing while the door runs
+// is warned a minute before the limit, a key starts the count afresh, and
+// at the limit the call ends as a hang-up does, logged as idle.
+TEST(ServeCalls, AnIdleCallerIsWarnedAndThenHungUp) {
+    ServeRig rig;
+    rig.server.opt.door_program = script_door(rig, "exec cat");
+    rig.server.opt.limits.idle_ms = 5 * 60000;
+    TelnetClient& a = rig.call("xterm");
+    ASSERT_TRUE(rig.log_in(a, "Gorm", "club-club"));
+    ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.front().playing; }));
+    rig.clock.advance(4 * 60000 - 1000);
+    rig.run_until([&] { return false; }, 50);
+    EXPECT_FALSE(a.shows("Nothing has been typed")) << a.data;
+    rig.clock.advance(1000);
+    ASSERT_TRUE(rig.run_until([&] { return a.shows("the call ends in a minute"); })) << a.data;
+    const std::size_t before = a.data.size();
+    a.type("k");
+    ASSERT_TRUE(rig.run_until([&] { return a.data.size() > before; }));
+    rig.clock.advance(2 * 60000);
+    rig.run_until([&] { return false; }, 50);
+    EXPECT_FALSE(a.closed);
+    rig.clock.advance(3 * 60000);
+    ASSERT_TRUE(rig.run_until([&] { return a.closed; })) << a.data;
+    ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.empty(); }));
+    EXPECT_NE(std::string::npos, rig.log.str().find(" Gorm: idle: hung up by the host, the door ended"))
+        << rig.log.str();
+}
+
+// How the door ended the call itself comes from the door: the line it
+// writes on standard error for an eject or a time limit; a door that ends
+// saying neither was left through the game.
+TEST(ServeCalls, TheLogTellsHowTheDoorEndedTheCall) {
+    const struct {
+        const char* said;
+        const char* logged;
+    } cases[] = {
+        {"The sysop ejected the caller (F10).", " Gorm: ejected by the sysop, the door ended"},
+        {"The caller's time ran out.", " Gorm: out of time, the door ended"},
+        {"", " Gorm: left through the game, the door ended"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        ServeRig rig;
+        rig.server.opt.door_program =
+            script_door(rig, std::string("head -c 1 >/dev/null\n[ -n \"") + c.said + "\" ] && echo \"" +
+                                 c.said + "\" >&2\nexit 0");
+        TelnetClient& a = rig.call("xterm");
+        ASSERT_TRUE(rig.log_in(a, "Gorm", "club-club"));
+        a.type("x\r");
+        ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.empty(); })) << rig.log.str();
+        EXPECT_NE(std::string::npos, rig.log.str().find(c.logged)) << rig.log.str();
+    }
 }
 
 }  // namespace

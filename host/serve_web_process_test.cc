@@ -50,7 +50,7 @@ TEST(ServeWeb, ABrowserLogsInAndPlays) {
     ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.empty(); }));
     EXPECT_NE(std::string::npos, rig.log.str().find(" node 1 Bram: hung up, the door ended"))
         << rig.log.str();
-    EXPECT_NE(std::string::npos, rig.log.str().find("min, web from 127.0.0.1:")) << rig.log.str();
+    EXPECT_NE(std::string::npos, rig.log.str().find(" s, web from 127.0.0.1:")) << rig.log.str();
 }
 
 // A phone put to sleep or a page reloaded: the call waits a minute for
