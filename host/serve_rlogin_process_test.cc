@@ -46,7 +46,7 @@ TEST(ServeRlogin, ABbsCallerPlaysUnderItsTag) {
     c.hang_up();
     ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.empty(); }));
     EXPECT_TRUE(log_has(rig, " node 1 Wren (new): hung up, the door ended")) << rig.log.str();
-    EXPECT_TRUE(log_has(rig, "min, rlogin from 127.0.0.1:")) << rig.log.str();
+    EXPECT_TRUE(log_has(rig, " s, rlogin from 127.0.0.1:")) << rig.log.str();
 }
 
 // Two BBSes' callers of one name are kept apart: the first BBS's claim
