@@ -24,7 +24,7 @@ constexpr platform::ProgramInfo DOOR_INFO = {
     "The Forest Glombery, an add-on for the door game VELM, for node NODE.\n"
     "Run it from the module's directory (the one holding GLOMBERY.CFG, which\n"
     "names VELM's directory). VELM writes the drop file INFO.NODE there first:\n"
-    "speed 0 is a local session played on this terminal (80x25 or larger),\n"
+    "speed 0 is a local session played on this terminal (80x24 or larger),\n"
     "any other speed a caller on standard input and output. Start-up failures\n"
     "and run-time errors are logged in GB_ERROR.LOG in the current directory.\n",
 };
@@ -44,9 +44,11 @@ int main(int argc, char** argv) {
     // What the door said last stays on the sysop's terminal once it is
     // given back: the farewell, the time limit, the eject, an error.
     pc.display.keep_last_screen = true;
+    pc.display.way_out = "Ctrl-C hangs up (the trip is not saved).";
     module::Door d(pc.os);
-    // SIGTERM, SIGINT and a sysop's terminal that went away end the
-    // program as a lost carrier does: nothing written back.
+    // SIGTERM, SIGINT, a sysop's terminal that went away and Ctrl-C at the
+    // size notice end the program as a lost carrier does: nothing written
+    // back.
     pc.waiter.on_end = [&d] { console::carrier_lost(d.con); };
     // A caller who has stopped reading cannot keep the door past its time.
     pc.line.give_up = [&d] { return console::minutes_left(d.con) < 1; };

@@ -232,6 +232,20 @@ int LinuxKeyboard::wait_limit_ms() {
     return parser.ms_until_expiry(clock.monotonic_ms());
 }
 
+bool LinuxKeyboard::take_held_interrupt() {
+    if (!shown_on || shown_on->fits()) return false;
+    std::deque<std::uint8_t>& keys = parser.keys;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i] == 0) {
+            ++i;                    // an extended key's scan code
+        } else if (keys[i] == CTRL_C) {
+            keys.erase(keys.begin() + static_cast<std::ptrdiff_t>(i));
+            return true;
+        }
+    }
+    return false;
+}
+
 std::uint8_t LinuxKeyboard::read_key() {
     std::deque<std::uint8_t>& from = typed_key_ready() ? parser.keys : fed;
     if (from.empty()) return 0;

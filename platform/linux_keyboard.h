@@ -49,6 +49,8 @@ private:
     void extended(std::uint8_t scan);
 };
 
+inline constexpr std::uint8_t CTRL_C = 0x03;
+
 struct LinuxKeyboard final : Keyboard {
     LinuxKeyboard(int in_fd, Clock& clock_) : fd(in_fd), clock(clock_) {}
     ~LinuxKeyboard() override { stop(); }
@@ -77,6 +79,10 @@ struct LinuxKeyboard final : Keyboard {
     void feed(std::string_view bios_keys) override {
         for (char c : bios_keys) fed.push_back(static_cast<std::uint8_t>(c));
     }
+    // The way out while keys wait for the terminal: true when Ctrl-C is
+    // among the typed keys waiting, which it then leaves (the keys before
+    // and after it go on waiting).
+    bool take_held_interrupt();
 
     int fd;
     Clock& clock;

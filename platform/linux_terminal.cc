@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -182,7 +183,7 @@ std::string sgr_for_attr(std::uint8_t attr) {
     return out;
 }
 
-void render_frame(const TextScreen& now, TerminalFrame& shown, std::string& out) {
+void render_frame(const TextScreen& now, TerminalFrame& shown, std::string& out, int rows) {
     const bool full = !shown.valid;
     if (!full && now.bells == shown.bells && now.cursor_visible == shown.cursor_visible &&
         now.cursor_x == shown.cursor_x && now.cursor_y == shown.cursor_y &&
@@ -197,7 +198,7 @@ void render_frame(const TextScreen& now, TerminalFrame& shown, std::string& out)
     }
     const bool hide_while_drawing = shown.cursor_visible || full;
     const std::size_t start = out.size();
-    for (int y = 1; y <= TextScreen::ROWS; ++y) {
+    for (int y = 1; y <= rows; ++y) {
         for (int x = 1; x <= TextScreen::COLS; ++x) {
             std::size_t i = static_cast<std::size_t>((y - 1) * TextScreen::COLS + (x - 1));
             const Cell& c = now.cells[i];
@@ -234,17 +235,62 @@ void render_frame(const TextScreen& now, TerminalFrame& shown, std::string& out)
     shown.valid = true;
 }
 
-void render_size_notice(int cols, int rows, std::string& out) {
+int short_view_top(const TextScreen& screen) {
+    constexpr int last = TextScreen::ROWS;
+    if (screen.win_bottom < last) return 1;
+    return screen.cursor_y == last || last_shown_column(screen, last) != 0 ? 2 : 1;
+}
+
+TextScreen short_view(const TextScreen& screen, int top) {
+    constexpr auto COLS = static_cast<std::size_t>(TextScreen::COLS);
+    const auto first = static_cast<std::size_t>(top - 1) * COLS;
+    TextScreen view = screen;
+    std::fill(view.cells.begin(), view.cells.end(), Cell{});
+    std::copy_n(screen.cells.begin() + static_cast<std::ptrdiff_t>(first),
+                static_cast<std::size_t>(SHORT_ROWS) * COLS, view.cells.begin());
+    view.cursor_y = screen.cursor_y - (top - 1);
+    if (view.cursor_y < 1 || view.cursor_y > SHORT_ROWS) {
+        view.cursor_visible = false;
+        view.cursor_y = std::clamp(view.cursor_y, 1, SHORT_ROWS);
+    }
+    return view;
+}
+
+std::string row_title(const TextScreen& screen, int y) {
+    std::string out;
+    int blanks = 0;
+    for (int x = 1; x <= TextScreen::COLS; ++x) {
+        const std::uint8_t ch = screen.at(x, y).ch;
+        if (ch == ' ' || ch == 0 || ch == 0xFF) {
+            ++blanks;
+            continue;
+        }
+        if (!out.empty()) out.append(static_cast<std::size_t>(std::min(blanks, 2)), ' ');
+        blanks = 0;
+        out += cp437_utf8(ch);
+    }
+    return out;
+}
+
+std::string title_sequence(std::string_view title) {
+    std::string out = "\x1b]2;";
+    out += title;
+    out.push_back('\a');
+    return out;
+}
+
+void render_size_notice(int cols, int rows, std::string_view way_out, std::string& out) {
     const std::string lines[] = {
         "Terminal too small: " + std::to_string(cols) + "x" + std::to_string(rows) + ".",
         "The screen needs " + std::to_string(TextScreen::COLS) + "x" +
-            std::to_string(TextScreen::ROWS) + ".",
+            std::to_string(SHORT_ROWS) + ".",
         "Make the window larger.",
+        std::string(way_out),
     };
     out += "\x1b[0m\x1b[?25l\x1b[2J";
     int y = 0;
     for (const std::string& line : lines) {
-        if (++y > rows) break;
+        if (line.empty() || ++y > rows) break;
         move_cursor(out, 1, y);
         out += std::string_view(line).substr(0, static_cast<std::size_t>(std::max(cols, 0)));
     }
@@ -298,6 +344,11 @@ bool LinuxDisplay::start() {
     on = true;
     shown = TerminalFrame{};
     notice_shown = false;
+    title_pushed = false;
+    title.clear();
+    // The Linux console reads a title sequence as text.
+    const char* term = std::getenv("TERM");
+    titles = !(term && std::string_view(term).starts_with("linux"));
     ask_size();
     if (!write_all_fd(fd, TERMINAL_ENTER, &writes)) stop();
     return on;
@@ -309,6 +360,7 @@ void LinuxDisplay::stop() {
     terminal_guard_release(guard);
     guard = -1;
     pending.clear();
+    give_title_back();
     // A terminal without an alternate screen (the Linux console) keeps
     // whatever was drawn, the status row too: the rows kept go on a clean
     // terminal from its top instead. One with an alternate screen clears
@@ -327,7 +379,7 @@ void LinuxDisplay::invalidate() {
 
 bool LinuxDisplay::fits() const {
     if (!on || cols <= 0 || rows <= 0) return true;
-    return cols >= TextScreen::COLS && rows >= TextScreen::ROWS;
+    return cols >= TextScreen::COLS && rows >= SHORT_ROWS;
 }
 
 void LinuxDisplay::ask_size() {
@@ -341,13 +393,20 @@ void LinuxDisplay::present(const TextScreen& screen) {
     if (!on) return;
     if (keep_last_screen) last = screen;
     pending.clear();
-    if (fits()) {
+    if (!fits()) {
+        if (!notice_shown) {
+            give_title_back();
+            render_size_notice(cols, rows, way_out, pending);
+            notice_shown = true;
+            shown.valid = false;    // the screen is drawn whole once it fits
+        }
+    } else if (rows > 0 && rows < TextScreen::ROWS) {
         notice_shown = false;
+        draw_short(screen);
+    } else {
+        notice_shown = false;
+        give_title_back();
         render_frame(screen, shown, pending);
-    } else if (!notice_shown) {
-        render_size_notice(cols, rows, pending);
-        notice_shown = true;
-        shown.valid = false;    // the screen is drawn whole once it fits
     }
     if (pending.empty()) return;
     if (!write_all_fd(fd, pending, &writes)) {
@@ -356,6 +415,31 @@ void LinuxDisplay::present(const TextScreen& screen) {
         terminal_guard_release(guard);
         guard = -1;
     }
+}
+
+void LinuxDisplay::draw_short(const TextScreen& screen) {
+    const int top = short_view_top(screen);
+    render_frame(short_view(screen, top), shown, pending, SHORT_ROWS);
+    if (top == 1 && screen.win_bottom < TextScreen::ROWS) show_title(row_title(screen, TextScreen::ROWS));
+}
+
+void LinuxDisplay::show_title(const std::string& text) {
+    if (!titles || text == title) return;
+    if (!title_pushed) {
+        pending += TITLE_PUSH;
+        title_pushed = true;
+        terminal_guard_set_leave(guard, std::string(TITLE_POP) + std::string(TERMINAL_LEAVE));
+    }
+    pending += title_sequence(text);
+    title = text;
+}
+
+void LinuxDisplay::give_title_back() {
+    if (!title_pushed) return;
+    pending += TITLE_POP;
+    title_pushed = false;
+    title.clear();
+    terminal_guard_set_leave(guard, TERMINAL_LEAVE);
 }
 
 void LinuxDisplay::plain_line(std::string_view text) {

@@ -7,10 +7,16 @@
 // the renderer's bytes to the terminal once a local session switches it on.
 //
 // The terminal may be any size. The 80x25 screen is drawn at its top left
-// when it fits; on a smaller terminal a short notice of the size needed
-// stands in its place until a resize (SIGWINCH) makes room, and the screen
-// is then drawn whole again. A terminal that does not tell its size (0x0,
-// as a serial console may) is taken to fit.
+// when it fits. A terminal of 24 rows (what most terminals open at) shows
+// 24 of them: a screen whose text window ends above row 25 shows its window
+// whole, and its row 25 (the status row) goes to the terminal's title, its
+// own title kept on the terminal's title stack and given back when the
+// screen has its 25 rows again or the terminal is given back; a window
+// reaching row 25 shows the 24 rows that hold the cursor and row 25's text.
+// On a smaller terminal a short notice of the size needed, and of the way
+// out, stands in its place until a resize (SIGWINCH) makes room, and the
+// screen is then drawn whole again. A terminal that does not tell its size
+// (0x0, as a serial console may) is taken to fit.
 #pragma once
 
 #include <termios.h>
@@ -68,12 +74,36 @@ struct TerminalFrame {
 std::string sgr_for_attr(std::uint8_t attr);
 // Appends to out the bytes that bring a terminal showing `shown` up to
 // `now` (only what changed; nothing when nothing did) and updates shown.
-void render_frame(const TextScreen& now, TerminalFrame& shown, std::string& out);
+// Only the rows 1 to `rows` are drawn; the cursor must be among them.
+void render_frame(const TextScreen& now, TerminalFrame& shown, std::string& out,
+                  int rows = TextScreen::ROWS);
+
+// The fewest rows the screen is drawn on: one short of it.
+inline constexpr int SHORT_ROWS = TextScreen::ROWS - 1;
+// The first row of `screen` that a terminal of SHORT_ROWS rows shows: 1
+// when the text window ends above row 25 (that row is then the status row)
+// or when row 25 is blank and the cursor is not on it; 2 otherwise.
+int short_view_top(const TextScreen& screen);
+// The SHORT_ROWS rows of `screen` from `top` on, moved to the top of a
+// screen, the rows below them blank; the cursor is hidden when it is on a
+// row left out.
+TextScreen short_view(const TextScreen& screen, int top);
+// Row y of `screen` as a terminal's title: its glyphs in UTF-8 (control
+// bytes are the PC's pictures, never control characters), without the
+// blanks at either end, each run of blanks inside shortened to two.
+std::string row_title(const TextScreen& screen, int y);
+
+// The terminal's title: kept on its title stack, set (OSC 2), and given
+// back (the title left empty first, for a terminal without a stack).
+inline constexpr std::string_view TITLE_PUSH = "\x1b[22;0t";
+inline constexpr std::string_view TITLE_POP = "\x1b]2;\x07\x1b[23;0t";
+std::string title_sequence(std::string_view title);
 
 // Appends the notice shown instead of the screen on a terminal of
 // cols x rows that is too small for it: it clears the terminal and writes a
-// few short lines, each cut to the width, as many as there are rows.
-void render_size_notice(int cols, int rows, std::string& out);
+// few short lines, each cut to the width, as many as there are rows;
+// `way_out`, when given, is the last of them.
+void render_size_notice(int cols, int rows, std::string_view way_out, std::string& out);
 // Appends the rows 1 to last_row of `screen` that hold something, from the
 // first such row to the last, each in its colours and cut after its last
 // glyph, ending the colours after each row: what stays on the terminal
@@ -105,9 +135,9 @@ struct LinuxDisplay final : Display {
     // The terminal was resized (or its contents lost): its size is asked
     // again, and everything is drawn anew at the next present.
     void invalidate();
-    // True when the 80x25 screen fits on the terminal (or nothing is drawn,
-    // or the terminal does not tell its size). Keys typed on the terminal
-    // wait while it is false (LinuxKeyboard::shown_on).
+    // True when the screen can be shown on the terminal, at least 80x24
+    // (or nothing is drawn, or the terminal does not tell its size). Keys
+    // typed on the terminal wait while it is false (LinuxKeyboard::shown_on).
     bool fits() const;
 
     bool drawn() override { return on; }
@@ -120,8 +150,12 @@ struct LinuxDisplay final : Display {
     bool on = false;
     int guard = -1;
     bool keep_last_screen = false;
+    std::string way_out;            // the size notice's line on how to leave
+    bool titles = true;             // the terminal takes title sequences
     int cols = 0, rows = 0;         // the terminal's size; 0 when it does not tell
     bool notice_shown = false;      // the size notice stands on the terminal
+    bool title_pushed = false;      // the terminal's own title is on its stack
+    std::string title;              // the title set since
     unsigned writes = 0;            // write calls made (for tests and benchmarks)
     TerminalFrame shown;
     TextScreen last;                // the last screen presented (keep_last_screen)
@@ -129,6 +163,9 @@ struct LinuxDisplay final : Display {
 
 private:
     void ask_size();
+    void draw_short(const TextScreen& screen);
+    void show_title(const std::string& text);
+    void give_title_back();
 };
 
 // Writes all of data to fd, riding out EINTR and EAGAIN; false on failure.

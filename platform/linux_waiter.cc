@@ -48,7 +48,9 @@ void LinuxWaiter::wait_input(int timeout_ms) {
     SignalEvents ev = signals_take(wk >= 0 && fds[wk].revents != 0);
     if (ev.resize) display.invalidate();
     if (ev.hangup && line.active) line.hung_up = true;
-    bool end = ev.end || (ev.hangup && !line.active);
+    // Ctrl-C on a terminal too small for the screen: the size notice's way
+    // out, which ends as SIGINT does.
+    bool end = ev.end || (ev.hangup && !line.active) || keyboard.take_held_interrupt();
     if (keyboard.ended && !keyboard_end_reported) {
         keyboard_end_reported = true;
         end = true;

@@ -4,9 +4,10 @@
 // what arrived is brought into the keyboard, the line and the endpoint.
 //
 // Signals are acted on here, never in the handler: SIGTERM and SIGINT, a
-// SIGHUP when no caller's line is in use (the sysop's terminal went away)
-// and the end of the local keyboard's input call on_end, which main wires
-// to the end it wants (the door: as on carrier loss). A SIGHUP in a remote
+// SIGHUP when no caller's line is in use (the sysop's terminal went away),
+// Ctrl-C typed while the terminal is too small for the screen (the size
+// notice names it) and the end of the local keyboard's input call on_end,
+// which main wires to the end it wants (the door: as on carrier loss). A SIGHUP in a remote
 // session is carrier loss, which the line reports. Each event calls on_end
 // once; without on_end the program halts with code 0.
 #pragma once

@@ -31,7 +31,7 @@ const platform::ProgramInfo SETUP_INFO = {
     "       velmsetup --help | --version\n"
     "\n"
     "VelmSETUP, the sysop's setup for The Forest Glombery. Run it at a terminal\n"
-    "(80x25 or larger) in the module's directory, beside glombery: (C)onfigure\n"
+    "(80x24 or larger) in the module's directory, beside glombery: (C)onfigure\n"
     "writes GLOMBERY.CFG (VELM's directory, the BBS's and the sysop's names),\n"
     "(I)nstall adds the module to VELM's 3RDPARTY.DAT and announces it in the\n"
     "news, (U)ninstall takes it out again, (R)eset dates the game day today.\n",
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     // The menus are drawn on the terminal; without one the sysop would see
     // nothing at all, so nothing is done (the game day is not touched).
     if (!::isatty(STDOUT_FILENO)) {
-        std::cerr << "velmsetup: the setup is drawn on a terminal (80x25 or larger), and standard "
+        std::cerr << "velmsetup: the setup is drawn on a terminal (80x24 or larger), and standard "
                      "output is not one; nothing was changed.\n";
         return 2;
     }
@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
     setup::SetupState st(pc.os);
     st.program_dir = platform::executable_dir();
     st.current_dir = platform::current_dir();
+    // Ctrl-C at the size notice ends the setup as SIGINT does: what was
+    // not saved yet stays unsaved.
+    pc.display.way_out = "Ctrl-C leaves without saving.";
     pc.start_local_console();
 
     const platform::ProgramEnd end =

@@ -33,6 +33,7 @@ constexpr int BUSY_RETRY_MS = 20;
 constexpr int ATTACH_ANSWER_MS = 10000;
 constexpr char PROGRAM[] = "glombery-sysop: ";
 constexpr char DETACH_HINT[] = "Ctrl-] detaches; the call goes on.";
+constexpr char WAY_OUT[] = "Ctrl-C or Ctrl-] detaches; the call goes on.";
 
 std::string hello(platform::SysopPurpose purpose) {
     return platform::sysop_frame(SysopType::HELLO, std::string(1, static_cast<char>(purpose)));
@@ -206,11 +207,13 @@ struct Attached {
 
     // Keys typed since the last pass, as the BIOS gives them; Ctrl-] ends.
     // While the terminal is too small for the screen the keys wait (the
-    // sysop cannot see what they would do), but Ctrl-] still detaches.
+    // sysop cannot see what they would do), but Ctrl-] and Ctrl-C, the
+    // size notice's way out, still detach.
     void send_keys() {
         if (!display.fits()) {
             for (std::uint8_t k : keyboard.parser.keys)
                 if (k == DETACH_KEY) end = End::DETACHED;
+            if (keyboard.take_held_interrupt()) end = End::DETACHED;
             if (end == End::DETACHED) client.send(platform::sysop_frame(SysopType::DETACH));
             return;
         }
@@ -233,17 +236,7 @@ struct Attached {
     void show() {
         if (!have_screen) return;
         const bool full = !display.shown.valid;
-        const bool notice_before = display.notice_shown;
         display.present(screen);
-        // The size notice stands in for the screen, hint row and all: it
-        // says how to get out too, for a sysop who cannot enlarge the
-        // window.
-        if (!notice_before && display.notice_shown && display.drawn() && display.rows > 0) {
-            const int row = display.rows < 4 ? display.rows : 4;
-            std::string line = "\x1b[" + std::to_string(row) + ";1H\x1b[2K";
-            line += std::string_view(DETACH_HINT).substr(0, static_cast<std::size_t>(display.cols));
-            platform::write_all_fd(1, line);
-        }
         // Below the door's 80x25, where the terminal has room: the way out.
         if (full && display.fits() && display.rows > platform::TextScreen::ROWS && display.drawn()) {
             std::string line = "\x1b" "7\x1b[26;1H\x1b[0m" + hint + "\x1b[K\x1b" "8";
@@ -390,6 +383,10 @@ int attach_node(std::string_view module_dir, int node, std::ostream& out, std::o
     // status row, whose count-down stopped wherever it stood.
     a.screen.win_bottom = platform::TextScreen::ROWS - 1;
     a.display.keep_last_screen = true;
+    // The size notice stands in for the screen, hint row and all: it says
+    // how to get out too, for a sysop who cannot enlarge the window.
+    a.display.way_out = WAY_OUT;
+    a.keyboard.shown_on = &a.display;
     a.display.start();
     a.take_messages();
     a.show();
