@@ -128,22 +128,100 @@ TEST(RenderFrame, LastColumnLeavesTheCursorPositionUnknown) {
     EXPECT_EQ("\x1b[?25l\x1b[1;80Ha\x1b[2;1Hb\x1b[1;1H\x1b[?25h", out);
 }
 
-TEST(SizeNotice, SaysTheSizeNeededWithinTheTerminal) {
-    const struct { int cols, rows; const char* first; int lines; } cases[] = {
-        {80, 24, "Terminal too small: 80x24.", 3},
-        {60, 20, "Terminal too small: 60x20.", 3},
-        {12, 2, "Terminal to", 2},      // cut to the width, as many lines as rows
+TEST(SizeNotice, SaysTheSizeNeededAndTheWayOutWithinTheTerminal) {
+    const struct { int cols, rows; const char* way_out; const char* first; int lines; } cases[] = {
+        {80, 23, "Ctrl-C hangs up.", "Terminal too small: 80x23.", 4},
+        {79, 24, "", "Terminal too small: 79x24.", 3},
+        {70, 20, "Ctrl-C leaves.", "Terminal too small: 70x20.", 4},
+        {12, 2, "Ctrl-C leaves.", "Terminal to", 2},      // cut to the width, as many lines as rows
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.first);
         std::string out;
-        render_size_notice(c.cols, c.rows, out);
+        render_size_notice(c.cols, c.rows, c.way_out, out);
         EXPECT_EQ(0u, out.find("\x1b[0m\x1b[?25l\x1b[2J\x1b[1;1H"));
         EXPECT_TRUE(contains(out, std::string("\x1b[1;1H") + c.first));
-        EXPECT_EQ(c.lines == 3, contains(out, "\x1b[3;1HMake the window larger."));
+        EXPECT_EQ(c.lines >= 3, contains(out, "\x1b[3;1HMake the window larger."));
         EXPECT_EQ(c.lines >= 2, contains(out, "\x1b[2;1H"));
-        EXPECT_EQ(c.lines == 3, contains(out, "The screen needs 80x25."));
+        EXPECT_EQ(c.lines >= 3, contains(out, "The screen needs 80x24."));
+        EXPECT_EQ(c.lines == 4, contains(out, std::string("\x1b[4;1H") + c.way_out));
+        EXPECT_FALSE(contains(out, "\x1b[5;1H"));
     }
+}
+
+// The door's screen: its window rows 1 to 24, the status row below it.
+TextScreen door_screen() {
+    TextScreen s;
+    screen_window(s, 1, 1, TextScreen::COLS, SHORT_ROWS);
+    return s;
+}
+
+TEST(ShortView, TheWindowWholeOrTheRowsThatHoldTheCursorAndRow25) {
+    TextScreen status = door_screen();
+    status.at(1, 25) = Cell{'S', 0x1F};
+    TextScreen top_only;                   // a window of 25 rows, row 25 blank
+    screen_write(top_only, "menu\r\n");
+    TextScreen cursor_at_25;
+    screen_goto(cursor_at_25, 1, 25);
+    TextScreen text_at_25;
+    text_at_25.at(80, 25) = Cell{'x', 0x07};
+    TextScreen blue_at_25;                 // a blank that shows: a coloured cell
+    blue_at_25.at(3, 25) = Cell{' ', 0x17};
+    const struct { const char* name; const TextScreen& screen; int top; } cases[] = {
+        {"status row", status, 1},
+        {"top rows", top_only, 1},
+        {"cursor on row 25", cursor_at_25, 2},
+        {"text on row 25", text_at_25, 2},
+        {"colour on row 25", blue_at_25, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.top, short_view_top(c.screen));
+    }
+}
+
+TEST(ShortView, MovesTheRowsUpAndHidesACursorLeftOut) {
+    TextScreen s;
+    for (int y = 1; y <= TextScreen::ROWS; ++y) s.at(1, y) = Cell{static_cast<std::uint8_t>('@' + y), 0x07};
+    screen_goto(s, 5, 25);
+    TextScreen v = short_view(s, 2);
+    char buf[80];
+    EXPECT_EQ("B", std::string(screen_row_text(v, 1, buf)).substr(0, 1));
+    EXPECT_EQ("Y", std::string(screen_row_text(v, 24, buf)).substr(0, 1));
+    EXPECT_EQ(Cell{}, v.at(1, 25)) << "the row below the view is never drawn";
+    EXPECT_EQ(5, v.cursor_x);
+    EXPECT_EQ(24, v.cursor_y);
+    EXPECT_TRUE(v.cursor_visible);
+
+    v = short_view(s, 1);                  // the cursor's row 25 is left out
+    EXPECT_EQ("A", std::string(screen_row_text(v, 1, buf)).substr(0, 1));
+    EXPECT_EQ(24, v.cursor_y);
+    EXPECT_FALSE(v.cursor_visible);
+
+    // Drawn on 24 rows, nothing goes below them.
+    TerminalFrame shown;
+    std::string out;
+    render_frame(short_view(s, 2), shown, out, SHORT_ROWS);
+    EXPECT_TRUE(contains(out, "\x1b[24;1HY"));
+    EXPECT_FALSE(contains(out, "\x1b[25;"));
+}
+
+TEST(RowTitle, TheRowsGlyphsWithoutControlCharactersOrRunsOfBlanks) {
+    TextScreen s;
+    const struct { const char* name; std::string row; std::string title; } cases[] = {
+        {"status row", std::string(" BRAM BRAMBLE") + std::string(9, ' ') + "Node 1" + std::string(20, ' ') + "59:52",
+         "BRAM BRAMBLE  Node 1  59:52"},
+        {"help row", " F1=Help \xB3 F2=Chat \xB3", "F1=Help \u2502 F2=Chat \u2502"},
+        {"control bytes are pictures", "a\x1b]2;x\x07" "b", "a\u2190]2;x\u2022b"},
+        {"blank", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int x = 1; x <= TextScreen::COLS; ++x)
+            s.at(x, 25) = Cell{static_cast<std::uint8_t>(x <= static_cast<int>(c.row.size()) ? c.row[x - 1] : ' '), 0x1F};
+        EXPECT_EQ(c.title, row_title(s, 25));
+    }
+    EXPECT_EQ("\x1b]2;BRAM\x07", title_sequence("BRAM"));
 }
 
 TEST(KeptRows, TheWindowsRowsThatHoldSomethingInTheirColours) {
