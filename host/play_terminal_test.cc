@@ -49,16 +49,17 @@ std::string shown_words(const std::string& log) {
 }
 
 // A fresh demo directory and a tmux server of its own, running scripts/play
-// in an 80x25 pane. Everything the pane is sent is also kept in a log, so
-// what a program showed just before it ended can still be checked.
+// in a pane of 80x25 unless told. Everything the pane is sent is also kept
+// in a log, so what a program showed just before it ended can still be
+// checked.
 class PlaySession {
 public:
-    PlaySession() : tmux_(scratch_.path()) {
+    explicit PlaySession(int cols = 80, int rows = 25) : tmux_(scratch_.path()) {
         const std::string script = std::string(GLOMBERY_SOURCE_DIR) + "/scripts/play";
         const std::string command = "GLOMBERY_SKIP_BUILD=1 GLOMBERY_BUILD_DIR=" + std::string(GLOMBERY_BUILD_DIR) +
                                     " GLOMBERY_DEMO_DIR=" + demo() + " " + script;
         tmux_.start(dir_, platform::testing::recorded_run(command, "play.status") + "; echo PLAY-EXITED",
-                    dir_ + "/pane.log");
+                    dir_ + "/pane.log", cols, rows);
     }
     ~PlaySession() {
         if (getenv("KEEP_PLAY_DIR")) scratch_.keep();
@@ -68,6 +69,7 @@ public:
     std::string file(const std::string& name) const { return read_file(dir_ + "/" + name); }
 
     void keys(const std::string& names) { tmux_.keys(names); }
+    std::string title() { return tmux_.format("#{pane_title}"); }
     void text(const std::string& literal) { tmux_.type(literal); }
 
     std::vector<std::string> rows() {
@@ -125,6 +127,17 @@ void reach_signpost(PlaySession& s) {
     ASSERT_TRUE(s.wait_for("HOW LONG CAN YOU HOLD IT", 300)) << s.screen();
     s.keys("Space");
     ASSERT_TRUE(s.wait_for("(C)ontinue into the Forest")) << s.screen();
+}
+
+// The character and the drop file are as the host left them.
+void expect_nothing_written_back(PlaySession& s) {
+    const Installation inst = installation(s.demo());
+    const DemoCharacter bram = demo_characters()[0];
+    EXPECT_EQ(formats::encode_player(bram.record),
+              read_file(inst.host_dir + "PLAYER.DAT").substr(0, formats::PLAYER_RECORD_SIZE));
+    std::string drop;
+    for (const std::string& l : drop_file_lines(bram, 0, 0, 60)) drop += l + "\r\n";
+    EXPECT_EQ(drop, read_file(inst.host_dir + "INFO.1"));
 }
 
 TEST(PlayTerminal, WholeLocalSession) {
@@ -206,15 +219,62 @@ TEST(PlayTerminal, ChatAtTheSignpostThenEject) {
                   .find("The SYSOP has terminated the game and is returning you to the BBS!"));
     EXPECT_EQ(s.file("stty.before"), s.file("stty.after"));
 
-    // Nothing written back: the character and the drop file are as the
-    // host left them.
-    const Installation inst = installation(s.demo());
-    const DemoCharacter bram = demo_characters()[0];
-    EXPECT_EQ(formats::encode_player(bram.record),
-              read_file(inst.host_dir + "PLAYER.DAT").substr(0, formats::PLAYER_RECORD_SIZE));
-    std::string drop;
-    for (const std::string& l : drop_file_lines(bram, 0, 0, 60)) drop += l + "\r\n";
-    EXPECT_EQ(drop, read_file(inst.host_dir + "INFO.1"));
+    expect_nothing_written_back(s);
+}
+
+// At 80x24, the size most terminals open at, the door's window is shown
+// whole, row for row as at 80x25, and the status row is the pane's title.
+TEST(PlayTerminal, At80x24TheTitleArtAndTheForestMenuAreWhole) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    PlaySession whole;
+    PlaySession short_pane(80, 24);
+    const std::string own_title = short_pane.title();
+    const std::regex clock("\\d\\d:\\d\\d");
+    // The first 24 rows, the count-down's times left out.
+    auto window = [&](PlaySession& s) {
+        std::vector<std::string> r = s.rows();
+        r.resize(24);
+        std::string out;
+        for (const std::string& row : r) out += std::regex_replace(row, clock, "mm:ss") + "\n";
+        return out;
+    };
+    for (PlaySession* s : {&whole, &short_pane})
+        ASSERT_TRUE(s->wait_for("HOW LONG CAN YOU HOLD IT", 300)) << s->screen();
+    ASSERT_TRUE(short_pane.wait_for("<MoRE>")) << short_pane.screen();
+    ASSERT_TRUE(whole.wait_for("<MoRE>")) << whole.screen();
+    EXPECT_EQ(window(whole), window(short_pane));
+    EXPECT_EQ(std::string::npos, short_pane.screen().find("BRAM BRAMBLE")) << short_pane.screen();
+    const std::string title = short_pane.title();
+    EXPECT_EQ(0u, title.find("BRAM BRAMBLE  The Forest Glombery v2.00 - Node 1  ")) << title;
+
+    for (PlaySession* s : {&whole, &short_pane}) {
+        s->keys("Space");
+        ASSERT_TRUE(s->wait_for("(C)ontinue into the Forest")) << s->screen();
+        s->keys("c");
+        ASSERT_TRUE(s->wait_for("Your choice, Bram?")) << s->screen();
+    }
+    EXPECT_NE(std::string::npos, short_pane.screen().find("(R)un back to Town")) << short_pane.screen();
+    EXPECT_EQ(window(whole), window(short_pane));
+
+    short_pane.keys("r");
+    ASSERT_TRUE(short_pane.finish()) << short_pane.screen();
+    EXPECT_EQ(own_title, short_pane.title()) << "the terminal's own title is given back";
+    EXPECT_EQ(short_pane.file("stty.before"), short_pane.file("stty.after"));
+}
+
+// On a terminal too small for the screen, Ctrl-C (the notice says so)
+// ends the call as a hang-up does: nothing is written back.
+TEST(PlayTerminal, CtrlCAtTheSizeNoticeHangsUp) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    PlaySession s(70, 20);
+    ASSERT_TRUE(s.wait_for("Terminal too small: 70x20.", 300)) << s.screen();
+    ASSERT_TRUE(s.wait_for("Ctrl-C hangs up (the trip is not saved).")) << s.screen();
+    s.keys("C-c");
+    ASSERT_TRUE(s.wait_for("PLAY-EXITED")) << s.screen();
+    EXPECT_NE(std::string::npos, s.screen().find("Carrier Dropped, returning to BBS.")) << s.screen();
+    EXPECT_EQ("0\n", s.file("play.status"));
+    EXPECT_EQ(s.file("stty.before"), s.file("stty.after"));
+    expect_nothing_written_back(s);
 }
 
 }  // namespace

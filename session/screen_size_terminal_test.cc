@@ -1,7 +1,10 @@
 // glombery's local screen on real terminals of other sizes, driven through
-// tmux: a terminal smaller than 80x25 shows a notice of the size needed and
-// no garbled row until it is made larger; and what the door said last (the
-// time limit's end, the sysop's eject) stays on the terminal it gives back.
+// tmux: 80x24 shows the text window whole and the status row in the
+// terminal's title, until the terminal has 25 rows again; a terminal
+// smaller than 80x24 shows a notice of the size needed and no garbled row
+// until it is made larger, and Ctrl-C ends the call there as a hang-up; and
+// what the door said last (the time limit's end, the sysop's eject) stays
+// on the terminal it gives back.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -53,7 +56,7 @@ struct LocalGame {
 TEST(TerminalSize, ASmallTerminalShowsTheSizeNeededUntilItIsLarger) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     const struct { int cols, rows; const char* notice; } sizes[] = {
-        {80, 24, "Terminal too small: 80x24."},
+        {80, 23, "Terminal too small: 80x23."},
         {60, 20, "Terminal too small: 60x20."},
     };
     for (const auto& size : sizes) {
@@ -64,7 +67,8 @@ TEST(TerminalSize, ASmallTerminalShowsTheSizeNeededUntilItIsLarger) {
         // Keys typed meanwhile wait; nothing of the screen is drawn.
         g.pane.type("x");
         const std::string small = g.pane.screen();
-        EXPECT_TRUE(has(small, "The screen needs 80x25.")) << small;
+        EXPECT_TRUE(has(small, "The screen needs 80x24.")) << small;
+        EXPECT_TRUE(has(small, "Ctrl-C hangs up (the trip is not saved).")) << small;
         EXPECT_FALSE(has(small, STATUS_ROW)) << small;
         EXPECT_FALSE(has(small, "Glombery")) << small;
 
@@ -79,6 +83,53 @@ TEST(TerminalSize, ASmallTerminalShowsTheSizeNeededUntilItIsLarger) {
         ASSERT_TRUE(g.ended()) << g.pane.screen();
         EXPECT_TRUE(g.terminal_as_it_was());
     }
+}
+
+TEST(TerminalSize, TwentyFourRowsPutTheStatusRowInTheTitleUntilThereAre25) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    LocalGame g;
+    if (!g.start(80, 24)) GTEST_SKIP() << "glombery is not built";
+    const std::string own_title = g.pane.format("#{pane_title}");
+    ASSERT_TRUE(wait_until([&] { return has(g.pane.format("#{pane_title}"), STATUS_ROW); },
+                           std::chrono::seconds(20)))
+        << g.pane.format("#{pane_title}") << g.pane.screen();
+    const std::string title = g.pane.format("#{pane_title}");
+    EXPECT_EQ(0u, title.find("JOHN SMITH  ")) << title;
+    ASSERT_TRUE(g.shows("<MoRE>")) << g.pane.screen();
+    const std::string short_screen = g.pane.screen();
+    EXPECT_FALSE(has(short_screen, "Terminal too small")) << short_screen;
+    EXPECT_FALSE(has(short_screen, STATUS_ROW)) << short_screen;
+
+    g.pane.resize(80, 25);
+    ASSERT_TRUE(g.shows(STATUS_ROW)) << g.pane.screen();
+    EXPECT_TRUE(wait_until([&] { return g.pane.format("#{pane_title}") == own_title; },
+                           std::chrono::seconds(5)))
+        << g.pane.format("#{pane_title}");
+    // The same rows, the status row below them.
+    const std::string whole = g.pane.screen();
+    EXPECT_EQ(short_screen.substr(0, short_screen.rfind("<MoRE>")), whole.substr(0, whole.rfind("<MoRE>")));
+
+    g.pane.resize(80, 24);
+    EXPECT_TRUE(wait_until([&] { return has(g.pane.format("#{pane_title}"), STATUS_ROW); },
+                           std::chrono::seconds(5)));
+    g.pane.keys("F10");
+    ASSERT_TRUE(g.ended()) << g.pane.screen();
+    EXPECT_EQ(own_title, g.pane.format("#{pane_title}"));
+    EXPECT_TRUE(g.terminal_as_it_was());
+}
+
+TEST(TerminalSize, CtrlCAtTheNoticeHangsUp) {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    LocalGame g;
+    if (!g.start(70, 20)) GTEST_SKIP() << "glombery is not built";
+    ASSERT_TRUE(g.shows("Ctrl-C hangs up")) << g.pane.screen();
+    const std::string drop = testing::read_file(g.s.host + "INFO.1");
+    g.pane.keys("C-c");
+    ASSERT_TRUE(g.ended()) << g.pane.screen();
+    EXPECT_TRUE(has(g.pane.screen(), "Carrier Dropped, returning to BBS.")) << g.pane.screen();
+    EXPECT_EQ("0\n", testing::read_file(g.s.dir + "status"));
+    EXPECT_EQ(drop, testing::read_file(g.s.host + "INFO.1")) << "nothing written back";
+    EXPECT_TRUE(g.terminal_as_it_was());
 }
 
 TEST(TerminalSize, TheLastWordsStayOnTheTerminalGivenBack) {
