@@ -56,7 +56,8 @@ class PlaySession {
 public:
     explicit PlaySession(int cols = 80, int rows = 25) : tmux_(scratch_.path()) {
         const std::string script = std::string(GLOMBERY_SOURCE_DIR) + "/scripts/play";
-        const std::string command = "GLOMBERY_SKIP_BUILD=1 GLOMBERY_BUILD_DIR=" + std::string(GLOMBERY_BUILD_DIR) +
+        // The terminal's own title first, for the door to give back.
+        const std::string command = "printf '\\033]2;own title\\007'; GLOMBERY_SKIP_BUILD=1 GLOMBERY_BUILD_DIR=" + std::string(GLOMBERY_BUILD_DIR) +
                                     " GLOMBERY_DEMO_DIR=" + demo() + " " + script;
         tmux_.start(dir_, platform::testing::recorded_run(command, "play.status") + "; echo PLAY-EXITED",
                     dir_ + "/pane.log", cols, rows);
@@ -228,7 +229,7 @@ TEST(PlayTerminal, At80x24TheTitleArtAndTheForestMenuAreWhole) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     PlaySession whole;
     PlaySession short_pane(80, 24);
-    const std::string own_title = short_pane.title();
+    const std::string own_title = "own title\n";
     const std::regex clock("\\d\\d:\\d\\d");
     // The first 24 rows, the count-down's times left out.
     auto window = [&](PlaySession& s) {

@@ -34,12 +34,16 @@ struct LocalGame {
     ScratchInstall s;
     TmuxPane pane{s.scratch.path()};
 
+    // The terminal's own title, set before the door starts.
+    static constexpr const char* OWN_TITLE = "own title";
+
     bool start(int cols, int rows, int minutes = 30) {
         if (!s.ready()) return false;
         s.put_local_host();
         testing::write_file(s.host + "INFO.1", "0\r\n3\r\nX\r\nFAIRY NO\r\n" + std::to_string(minutes) +
                                                    "\r\nX\r\nJohn\r\nSmith\r\n1\r\n0\r\n0\r\n");
-        return pane.start(s.dir, recorded_run("./glombery 1", "status"), {}, cols, rows);
+        return pane.start(s.dir, recorded_run(std::string("printf '\\033]2;") + OWN_TITLE + "\\007'; ./glombery 1", "status"),
+                          {}, cols, rows);
     }
     bool shows(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(20)) {
         return wait_until([&] { return has(pane.screen(), text); }, limit);
@@ -89,7 +93,7 @@ TEST(TerminalSize, TwentyFourRowsPutTheStatusRowInTheTitleUntilThereAre25) {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed";
     LocalGame g;
     if (!g.start(80, 24)) GTEST_SKIP() << "glombery is not built";
-    const std::string own_title = g.pane.format("#{pane_title}");
+    const std::string own_title = std::string(LocalGame::OWN_TITLE) + "\n";
     ASSERT_TRUE(wait_until([&] { return has(g.pane.format("#{pane_title}"), STATUS_ROW); },
                            std::chrono::seconds(20)))
         << g.pane.format("#{pane_title}") << g.pane.screen();

@@ -49,13 +49,15 @@ public:
 
     // Starts velmsetup in the pane; the shell around it records the
     // terminal's settings before and after, and the exit status.
-    bool start() {
+    bool start(int cols = 80, int rows = 25) {
         fs::copy_file(velmsetup_path(), mod() / "velmsetup");
         return tmux.start(mod(), platform::testing::recorded_run("./velmsetup 2>stderr.txt", "exit.status"),
-                          pane_log());
+                          pane_log(), cols, rows);
     }
+    void resize(int cols, int rows) { tmux.resize(cols, rows); }
     void keys(const std::string& literal) { tmux.type(literal); }
     void enter() { tmux.keys("Enter"); }
+    void key(const std::string& name) { tmux.keys(name); }
     std::string pane() { return tmux.screen(); }
     std::string pane_format(const std::string& f) { return tmux.format(f); }
 
@@ -199,6 +201,41 @@ TEST(VelmsetupTerminal, ConfiguresInstallsUninstallsAndResets) {
     std::string written, shown;
     EXPECT_TRUE(t.kept_text_shown_as_written(written, shown)) << written << "\n---\n" << shown;
     EXPECT_EQ(0u, written.find("VelmSETUP v1.00 for The Forest Glombery v2.00 IGM\n")) << written;
+}
+
+// At 80x24 the menu is shown whole, as at 80x25; on a terminal too small
+// for the screen Ctrl-C (the notice says so) leaves without saving.
+TEST(VelmsetupTerminal, At80x24TheMenuIsWholeAndCtrlCAtTheNoticeLeavesUnsaved) {
+    if (!can_run()) GTEST_SKIP() << "tmux or " << velmsetup_path() << " missing";
+    TerminalRun t;
+    ASSERT_TRUE(t.start(80, 24));
+    const std::string own_title = t.pane_format("#{pane_title}");
+    WAIT_FOR(t, "(Q)uit Forest Glombery Setup\n\n  Your choice [Q]>>>--->");
+    const std::string short_menu = t.pane();
+    EXPECT_EQ(0u, short_menu.find("\nVelmSETUP v1.00 for The Forest Glombery v2.00\n")) << short_menu;
+    t.resize(80, 25);
+    ASSERT_TRUE(platform::testing::wait_until([&] { return t.pane() == short_menu + "\n"; },
+                                              std::chrono::seconds(5)))
+        << short_menu << "---\n" << t.pane();
+    t.resize(80, 24);
+
+    t.keys("c");
+    WAIT_FOR(t, "Configuration Menu:");
+    t.keys("2");
+    WAIT_FOR(t, "What is your BBS's name?");
+    t.keys("Pine Board");
+    t.enter();
+    WAIT_FOR(t, "BBS/web-site name:  Pine Board");
+    t.resize(70, 20);
+    WAIT_FOR(t, "Terminal too small: 70x20.");
+    WAIT_FOR(t, "Ctrl-C leaves without saving.");
+    t.key("C-c");
+    ASSERT_TRUE(t.wait_for_exit()) << t.pane();
+    EXPECT_EQ("0\n", read_file(t.mod() / "exit.status"));
+    EXPECT_FALSE(fs::exists(t.mod() / "GLOMBERY.CFG"));
+    EXPECT_EQ(read_file(t.mod() / "stty.before"), read_file(t.mod() / "stty.after"));
+    EXPECT_EQ("0\n", t.pane_format("#{alternate_on}"));
+    EXPECT_EQ(own_title, t.pane_format("#{pane_title}")) << "the setup sets no title";
 }
 
 TEST(VelmsetupTerminal, AFailedFileOperationEndsWithItsErrorNumber) {

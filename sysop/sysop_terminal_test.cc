@@ -284,6 +284,44 @@ TEST(SysopTerminal, ATooSmallTerminalGetsANoticeAndAnEmptyNodeIsSaid) {
     EXPECT_TRUE(pane_shows(empty, "no door is running on node 5")) << empty.screen();
 }
 
+// At 80x24 the door's window is shown whole and its status row is the
+// terminal's title, until the terminal has 25 rows again; at 70x20 Ctrl-C,
+// which the notice names, detaches and the call goes on.
+TEST(SysopTerminal, At80x24TheViewIsWholeAndCtrlCAtTheNoticeDetaches) {
+    if (!platform::testing::have_tmux()) GTEST_SKIP() << "tmux is not installed";
+    LiveDoor door;
+    const std::filesystem::path root = door.install.root;
+    ASSERT_TRUE(door.start());
+    ASSERT_TRUE(door.caller_sees("MoRE")) << door.received;
+
+    std::filesystem::create_directories(root / "short");
+    TmuxPane pane(root / "short");
+    // The terminal's own title, to be given back.
+    ASSERT_TRUE(pane.start(door.install.prog, "printf '\\033]2;own title\\007'; ./glombery-sysop 1", {}, 80, 24));
+    const std::string own_title = "own title\n";
+    const std::string status = "BRAM BRAMBLE  The Forest Glombery v2.00 - Node 1  ";
+    ASSERT_TRUE(wait_until([&] { return pane.format("#{pane_title}").find(status) == 0; }, milliseconds(10000)))
+        << pane.format("#{pane_title}") << pane.screen();
+    ASSERT_TRUE(pane_shows(pane, "<MoRE>")) << pane.screen();
+    const std::string short_view = pane.screen();
+    EXPECT_NE(std::string::npos, short_view.find("HOW LONG CAN YOU HOLD IT")) << short_view;
+    EXPECT_EQ(std::string::npos, short_view.find("BRAM BRAMBLE")) << short_view;
+
+    pane.resize(80, 25);
+    EXPECT_TRUE(wait_until([&] { return status_row(pane).find("BRAM BRAMBLE") == 0; }, milliseconds(5000)))
+        << pane.screen();
+    EXPECT_EQ(short_view.substr(0, short_view.rfind("<MoRE>")), pane.screen().substr(0, short_view.rfind("<MoRE>")));
+    EXPECT_TRUE(wait_until([&] { return pane.format("#{pane_title}") == own_title; }, milliseconds(5000)));
+
+    pane.resize(70, 20);
+    ASSERT_TRUE(pane_shows(pane, "Terminal too small: 70x20.")) << pane.screen();
+    EXPECT_TRUE(pane_shows(pane, "Ctrl-C or Ctrl-] detaches; the call goes on.")) << pane.screen();
+    pane.keys("C-c");
+    EXPECT_TRUE(pane_shows(pane, "detached from node 1")) << pane.screen();
+    EXPECT_TRUE(door.running());
+    EXPECT_EQ(own_title, pane.format("#{pane_title}"));
+}
+
 // A terminal without an alternate screen (the Linux console; tmux told to
 // ignore it stands in) keeps what was drawn when it is given back: the
 // console leaves it clean, its word at the top, whether the sysop detaches
