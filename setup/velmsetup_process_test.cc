@@ -33,7 +33,7 @@ TEST(VelmsetupProcess, WithoutATerminalToDrawOnItSaysSoAndChangesNothing) {
         const int rc = std::system(cmd.c_str());
         EXPECT_EQ(2, WIFEXITED(rc) ? WEXITSTATUS(rc) : -1);
         EXPECT_EQ("", read_file(out));
-        EXPECT_EQ("velmsetup: the setup is drawn on a terminal (80x25 or larger), and standard output is "
+        EXPECT_EQ("velmsetup: the setup is drawn on a terminal (80x24 or larger), and standard output is "
                   "not one; nothing was changed.\n",
                   read_file(err));
         // Only the program itself: no GB2TIME.DAT, no GLOMBERY.CFG.
