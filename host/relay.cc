@@ -213,10 +213,13 @@ void relay_move(Relay& r, const RelayLimits& lim, const platform::PollItem items
         if (items[1].failed) relay_hang_up(r, CallEnd::CALLER_HUNG_UP, now_ms);
         else if (items[1].writable) write_caller(r, lim, now_ms);
     }
-    if (r.door_fd >= 0 && items[2].fd >= 0) {
-        if (items[2].writable) write_door(r);
-        if (r.door_fd >= 0 && (items[2].readable || items[2].failed)) read_door(r, lim, now_ms);
-    }
+    if (r.door_fd >= 0 && items[2].fd >= 0 && (items[2].readable || items[2].failed))
+        read_door(r, lim, now_ms);
+    // Keys just read go to the door at once, as the door's output goes to
+    // the caller below: waiting for the poll to call the door writable
+    // would cost a round of the loop per key. A door that takes nothing
+    // now is written when the poll says it can take more.
+    if (r.door_fd >= 0 && !r.to_door.empty()) write_door(r);
     // Output the door just gave goes out at once where the caller takes it.
     if (r.caller_open() && !r.to_caller.empty()) write_caller(r, lim, now_ms);
     relay_tick(r, lim, now_ms);

@@ -427,8 +427,8 @@ bool serve_open(Server& s, std::string& error) {
 }
 
 void serve_step(Server& s, int max_wait_ms) {
-    std::vector<platform::PollItem> items;
-    items.reserve(2 + 4 * s.calls.size());
+    std::vector<platform::PollItem>& items = s.poll_items;   // its room kept from step to step
+    items.clear();
     const bool accepting = !s.stopping && s.clock.monotonic_ms() >= s.accepting_from_ms;
     items.push_back({accepting ? s.listener : -1, true});
     items.push_back({s.wake_fd, true});

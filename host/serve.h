@@ -128,6 +128,7 @@ struct Server {
     std::list<WebVisitor> visitors{};
     std::vector<std::unique_ptr<ServePort>> ports{};
     int port_hashes = 0;                    // password hashes the ports run just now
+    std::vector<platform::PollItem> poll_items{};   // a step's, kept for their room
     std::vector<bool> busy{};               // by node
     bool stopping = false;
     unsigned long calls_taken = 0;
