@@ -91,7 +91,8 @@ TEST(ServeBrowser, ANewCallerPlaysInChromiumAsTheDoorDrewIt) {
     std::atomic<bool> done{false};
     std::string out;
     std::thread browser([&] {
-        out = testing::browse(rig.web_port, steps);
+        // A loaded machine (the tests run several at a time) gets time.
+        out = testing::browse(rig.web_port, steps, "1024x768", "--timeout-ms 60000");
         done = true;
     });
     std::string at_menu;            // the door's bytes when the page showed the menu
