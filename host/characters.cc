@@ -113,6 +113,16 @@ MadeCharacter add_character(platform::Files& files, platform::Clock& clock,
     return made;
 }
 
+void set_character_sex(platform::Files& files, platform::Clock& clock, const Installation& inst,
+                       std::uint16_t record, std::uint8_t sex) {
+    const std::string path = players_path(inst);
+    session::FileLock lock(files, clock, path);
+    formats::PlayerRecord p = formats::decode_player(
+        platform::read_record(files, path, formats::PLAYER_RECORD_SIZE, record));
+    p.sex = sex;
+    platform::write_record(files, path, formats::PLAYER_RECORD_SIZE, record, formats::encode_player(p));
+}
+
 std::string in_play_lock_path(const Installation& inst) { return inst.host_dir + "INPLAY.LCK"; }
 
 }  // namespace host

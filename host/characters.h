@@ -50,6 +50,11 @@ MadeCharacter add_character(platform::Files& files, platform::Clock& clock,
                             const Installation& inst, const formats::PlayerRecord& p,
                             const Owner& owner);
 
+// Sets the sex (0 male, 5 female) of the character at `record`, under
+// PLAYER.DAT's lock; a file that fails is a run-time error.
+void set_character_sex(platform::Files& files, platform::Clock& clock, const Installation& inst,
+                       std::uint16_t record, std::uint8_t sex);
+
 // A character in play: velmhost serve and velmhost door each hold the byte
 // of its record in this file (platform/linux_held_lock.h) from before the
 // door starts until it has ended, so that no character is played on two

@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "formats/player_record.h"
 #include "host/characters.h"
 #include "host/demo.h"
 #include "host/passwords.h"
@@ -23,6 +24,7 @@
 #include "platform/testing/ansi_text.h"
 #include "platform/testing/fake_clock.h"
 #include "platform/testing/polling.h"
+#include "platform/testing/pty.h"
 #include "platform/testing/shell.h"
 #include "platform/testing/temp_dir.h"
 #include "platform/testing/tmux_pane.h"
@@ -118,6 +120,9 @@ TEST(DoorCommand, StandardInputAndOutputTranslatedToUtf8) {
     ASSERT_GT(pid, 0);
     Reaper reaper{pid};
     std::string got;
+    // A character made for a BBS's caller asks, once, which it is.
+    ASSERT_TRUE(read_until(caller, got, "(M)ale or (F)emale? ")) << got;
+    ASSERT_EQ(1, ::write(caller, "f", 1));
     ASSERT_TRUE(read_until(caller, got, "HOW LONG CAN YOU HOLD IT")) << got;
     EXPECT_NE(std::string::npos, got.find("\u2588"));              // translated
     EXPECT_EQ(std::string::npos, got.find('\xDB'));
@@ -127,6 +132,8 @@ TEST(DoorCommand, StandardInputAndOutputTranslatedToUtf8) {
     platform::LinuxFiles files;
     const std::optional<std::uint16_t> record = find_character(files, rig.inst, "night owl");
     ASSERT_TRUE(record.has_value());
+    const std::string players = read_file(rig.inst.host_dir + "PLAYER.DAT");
+    EXPECT_EQ(5, players[*record * formats::PLAYER_RECORD_SIZE + 162]);     // female
     const std::string info = read_file(rig.inst.host_dir + "INFO.7");
     EXPECT_EQ(0u, info.find(std::to_string(*record) + "\r\n3\r\n"));   // ANSI
     // The sysop's list and the door's status row name the character, not
@@ -163,6 +170,10 @@ TEST(DoorCommand, AHangUpOrStopOfTheDoorsOwnLineEndsTheDoorAndIsLogged) {
         ASSERT_GT(pid, 0);
         Reaper reaper{pid};
         std::string got;
+        if (&c == &cases[0]) {                  // made on the first call: asked once
+            ASSERT_TRUE(read_until(caller, got, "(M)ale or (F)emale? ")) << got;
+            ASSERT_EQ(1, ::write(caller, "m", 1));
+        }
         ASSERT_TRUE(read_until(caller, got, "HOW LONG CAN YOU HOLD IT")) << got;
         EXPECT_NE(std::string::npos, got.find('\xDB'));                 // the door's own bytes
         const std::vector<int> doors = children_of(pid);
@@ -470,6 +481,64 @@ TEST(DoorCommand, TheLineMustBeACallersAndTheDropFileShort) {
     ::close(listening_inherited);
     ::close(listening);
     ::close(udp);
+}
+
+// A BBS that runs its doors on a pseudo-terminal writes comm type 2 with
+// handle -1: the caller is on standard input and output, and the log says
+// so. A refusal shows on the caller's screen until a key (or 5 s), so the
+// BBS's menu does not hide it at once.
+TEST(DoorCommand, APseudoTerminalCallerWithoutASocketPlaysAndSeesARefusal) {
+    DoorRig rig;
+    platform::testing::Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    rig.write_drop(2, -1, 1, "Bram");
+    const int pid = rig.start(pty.slave, pty.slave);
+    ASSERT_GT(pid, 0);
+    Reaper reaper{pid};
+    std::string got;
+    ASSERT_TRUE(read_until(pty.master, got, "HOW LONG CAN YOU HOLD IT")) << got;
+    EXPECT_NE(std::string::npos,
+              read_file(rig.dir + "/velmhost.log")
+                  .find("node 7: comm type 2 with no socket (handle -1): the caller is on standard "
+                        "input and output (a terminal)"))
+        << read_file(rig.dir + "/velmhost.log");
+
+    // The same character on a second node, by the same route: refused, on
+    // its caller's screen, held there until a key.
+    platform::testing::Pty second;
+    rig.write_drop(2, -1, 1, "Bram", 8);
+    const int refused = rig.start(second.slave, second.slave);
+    ASSERT_GT(refused, 0);
+    Reaper reaper2{refused};
+    std::string said;
+    ASSERT_TRUE(read_until(second.master, said, "Bram is playing on another node just now.")) << said;
+    EXPECT_LT(platform::child_status(refused), 0);          // still holding the line
+    ASSERT_EQ(1, ::write(second.master, " ", 1));
+    EXPECT_EQ(1, exit_status(refused));
+    ::kill(pid, SIGHUP);
+    EXPECT_EQ(0, exit_status(pid));
+}
+
+// A drop file that is no regular file is named for what it is, and a
+// velmhost.log that cannot be written is told on standard error and to
+// the caller, beside the refusal itself.
+TEST(DoorCommand, WhatCannotBeReadOrLoggedIsNamed) {
+    DoorRig rig;
+    std::filesystem::create_directory(rig.drop);
+    std::filesystem::create_directory(rig.dir + "/velmhost.log");
+    const std::string out = platform::testing::run_output(
+        platform::testing::shell_quoted(rig.velmhost) + " door " +
+        platform::testing::shell_quoted(rig.dir) + " " + platform::testing::shell_quoted(rig.drop) +
+        " 2>&1 </dev/null; echo \"exit $?\"");
+    EXPECT_NE(std::string::npos, out.find(rig.drop + ": cannot read the drop file (it is a directory, "
+                                                     "not a regular file)"))
+        << out;
+    EXPECT_NE(std::string::npos, out.find("/velmhost.log cannot be written (")) << out;
+    EXPECT_NE(std::string::npos, out.find("The game cannot start just now; the sysop has been told."))
+        << out;
+    EXPECT_NE(std::string::npos, out.find("(The BBS's door log cannot be written: please tell the sysop.)"))
+        << out;
+    EXPECT_NE(std::string::npos, out.find("exit 1")) << out;
 }
 
 }  // namespace

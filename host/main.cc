@@ -338,9 +338,9 @@ int run_door(const std::vector<std::string>& args) {
         else plain.push_back(args[i]);
     }
     if (plain.size() != 2) return usage();
-    const std::optional<host::Installation> inst = open_installation(plain[0]);
-    if (!inst) return 1;
-    return host::run_door(*inst, plain[1], forced, std::cerr, idle_ms);
+    // Its refusals, a missing installation too, are told to the caller.
+    return host::run_door(host::installation(absolute(plain[0])), plain[1], forced, std::cerr,
+                          idle_ms);
 }
 
 // A command asked for its help or its version is answered, and nothing

@@ -50,6 +50,10 @@ struct ResolvedPath {
 };
 ResolvedPath resolve_path(const std::string& path);
 
+// What is at `path` when it is there but no regular file: "a directory",
+// "a device", "a FIFO", "a socket"; empty otherwise.
+std::string not_a_regular_file(const std::string& path);
+
 // The directory of the running executable, ending in '/'.
 std::string executable_dir();
 // The current directory, ending in '/'; "./" when it cannot be told.

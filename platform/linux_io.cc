@@ -76,6 +76,20 @@ bool is_socket(int fd) {
 
 bool is_open(int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) >= 0; }
 
+std::string line_kind(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return {};
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    if (S_ISFIFO(st.st_mode)) return "a pipe";
+    if (S_ISCHR(st.st_mode) && ::isatty(fd)) return "a terminal";
+    return {};
+}
+
+bool wait_for_input(int fd, int timeout_ms) {
+    std::vector<PollItem> items{{fd, true}};
+    return poll_items(items, timeout_ms) > 0;
+}
+
 std::string stream_socket_problem(int fd) {
     if (!is_socket(fd)) return "is not an open socket";
     int type = 0;

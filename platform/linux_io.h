@@ -49,5 +49,11 @@ bool is_open(int fd);
 // open socket", "is a datagram socket", "is not connected (a listening
 // socket?)"; empty when it is one.
 std::string stream_socket_problem(int fd);
+// What fd is as a caller's line: "a terminal", "a pipe" or "a socket";
+// empty when it is none of them (closed, a file, /dev/null).
+std::string line_kind(int fd);
+// Waits up to timeout_ms for fd to have something to read (a key, or its
+// end); false when the time ran out first.
+bool wait_for_input(int fd, int timeout_ms);
 
 }  // namespace platform
