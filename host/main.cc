@@ -52,7 +52,7 @@ constexpr platform::ProgramInfo HOST_INFO = {
     "       velmhost play DIR [NODE [RECORD]]\n"
     "       velmhost show DIR\n"
     "       velmhost serve [--nodes N] [--listen ADDRESS] [--idle MINUTES]\n"
-    "                      [--web PORT [--web-origin ORIGIN]...]\n"
+    "                      [--web PORT [--web-origin ORIGIN]...] [--ssh PORT]\n"
     "                      [--rlogin PORT --rlogin-allow ADDRESS[/BITS]...]\n"
     "                      DIR PORT|off\n"
     "       velmhost door [--utf8 | --cp437] [--idle MINUTES] DIR DROPFILE\n"
@@ -70,9 +70,10 @@ constexpr platform::ProgramInfo HOST_INFO = {
     "                a login, then the door; nodes 1 to N (255), --listen for\n"
     "                another address; --web PORT adds the web terminal\n"
     "                (http://127.0.0.1:PORT/), --web-origin lets pages of\n"
-    "                another origin connect; --rlogin PORT takes the RLogin\n"
-    "                callers of the BBSes at the --rlogin-allow addresses;\n"
-    "                PORT off: no telnet port\n"
+    "                another origin connect; --ssh PORT takes SSH callers\n"
+    "                (ssh -p PORT NAME@HOST, NAME new for a new character);\n"
+    "                --rlogin PORT takes the RLogin callers of the BBSes at\n"
+    "                the --rlogin-allow addresses; PORT off: no telnet port\n"
     "  door DIR DROPFILE  the door for a caller of Linux BBS software, from its\n"
     "                DOOR32.SYS; --utf8 or --cp437 overrides its emulation line\n"
     "  --idle MINUTES  a caller who types nothing that long is hung up, warned a\n"
@@ -266,7 +267,7 @@ bool ports_differ(const host::ServeOptions& opt) {
     return true;
 }
 
-// serve [--nodes N] [--listen ADDRESS] [--web PORT] [--web-origin ORIGIN]...
+// serve [--nodes N] [--listen ADDRESS] [--web PORT] [--web-origin ORIGIN]... [--ssh PORT]
 //       [--rlogin PORT --rlogin-allow ADDRESS[/BITS]...] DIR PORT|off
 int run_serve(const std::vector<std::string>& args) {
     host::ServeOptions opt;
@@ -274,7 +275,7 @@ int run_serve(const std::vector<std::string>& args) {
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool valued = a == "--nodes" || a == "--listen" || a == "--web" ||
-                            a == "--web-origin" || a == "--rlogin" ||
+                            a == "--web-origin" || a == "--ssh" || a == "--rlogin" ||
                             a == "--rlogin-allow" || a == "--idle";
         if (valued && i + 1 < args.size()) {
             const std::string& v = args[++i];
@@ -288,6 +289,8 @@ int run_serve(const std::vector<std::string>& args) {
                 opt.web_origins.push_back(v);
             } else if (a == "--web") {
                 if (!port_option(a, v, opt.web_port)) return 1;
+            } else if (a == "--ssh") {
+                if (!port_option(a, v, opt.ssh_port)) return 1;
             } else if (a == "--rlogin") {
                 if (!port_option(a, v, opt.rlogin_port)) return 1;
             } else if (a == "--rlogin-allow") {
@@ -305,8 +308,8 @@ int run_serve(const std::vector<std::string>& args) {
     }
     if (plain.size() != 2) return usage();
     opt.telnet = plain[1] != "off";
-    if (!opt.telnet && opt.web_port < 0 && opt.rlogin_port < 0)
-        return fail("with the telnet port off, give --web or --rlogin PORT");
+    if (!opt.telnet && opt.web_port < 0 && opt.ssh_port < 0 && opt.rlogin_port < 0)
+        return fail("with the telnet port off, give --web, --ssh or --rlogin PORT");
     if (opt.rlogin_port < 0 && !opt.rlogin_allow.empty())
         return fail("--rlogin-allow names the BBSes of an RLogin port: give --rlogin PORT too");
     std::vector<platform::AddressRange> allowed;
@@ -316,7 +319,7 @@ int run_serve(const std::vector<std::string>& args) {
     const long port = opt.telnet ? number_arg(plain[1], 1, 65535) : 0;
     if (port < 0) return fail("PORT must be a number from 1 to 65535, or off");
     opt.port = static_cast<int>(port);
-    if (!ports_differ(opt)) return fail("the telnet, web and RLogin ports must differ");
+    if (!ports_differ(opt)) return fail("the telnet, web, SSH and RLogin ports must differ");
     const std::optional<host::Installation> inst = open_installation(plain[0]);
     if (!inst || !copy_programs(*inst)) return 1;
     return host::serve(*inst, opt, std::cout);

@@ -13,6 +13,7 @@
 #include "host/refused_login.h"
 #include "host/serve_limits.h"
 #include "host/serve_rlogin.h"
+#include "host/serve_ssh.h"
 #include "host/serve_web.h"
 #include "host/stale_files.h"
 #include "host/sysop_text.h"
@@ -386,6 +387,11 @@ void accept_calls(Server& s) {
 bool open_ports(Server& s, std::string& error) {
     if (s.opt.rlogin_port >= 0) {
         std::unique_ptr<ServePort> port = open_rlogin_port(s, error);
+        if (!port) return false;
+        s.ports.push_back(std::move(port));
+    }
+    if (s.opt.ssh_port >= 0) {
+        std::unique_ptr<ServePort> port = open_ssh_port(s, error);
         if (!port) return false;
         s.ports.push_back(std::move(port));
     }

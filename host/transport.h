@@ -57,5 +57,9 @@ std::unique_ptr<Transport> make_web_transport(std::string hello);
 // RLogin after its handshake (rlogin.h): the terminal type the handshake
 // gave ("" none).
 std::unique_ptr<Transport> make_rlogin_transport(std::string terminal_type);
+// An SSH session's channel, after the shell request: `terminal` is what
+// the pty request and the window changes since have told, kept up to date
+// by the SSH side.
+std::unique_ptr<Transport> make_ssh_transport(std::shared_ptr<const TerminalInfo> terminal);
 
 }  // namespace host

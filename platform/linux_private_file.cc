@@ -2,6 +2,7 @@
 #include "platform/linux_private_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +31,24 @@ bool replace_private_file(const std::string& path, std::string_view data, std::s
     error = path + ": " + std::strerror(ok ? errno : saved);
     ::unlink(temp.c_str());
     return false;
+}
+
+bool private_file_problem(const std::string& path, std::string& problem) {
+    problem.clear();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return false;
+        problem = path + ": " + std::strerror(errno);
+        return true;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        problem = path + " is not a regular file";
+    } else if ((st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(st.st_mode & 0777));
+        problem = path + " may be read or written by others (mode " + mode + "; chmod 600 it)";
+    }
+    return true;
 }
 
 }  // namespace platform

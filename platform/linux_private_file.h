@@ -14,4 +14,8 @@ namespace platform {
 // replaced; the temporary file is removed then.
 bool replace_private_file(const std::string& path, std::string_view data, std::string& error);
 
+// Whether `path` is there; when it is, why it is no regular file that only
+// its owner may read or write ("" when it is one).
+bool private_file_problem(const std::string& path, std::string& problem);
+
 }  // namespace platform
