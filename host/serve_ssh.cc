@@ -232,6 +232,9 @@ void SshPort::accept_links(Server& s, std::int64_t now_ms) {
 
 void SshPort::pump(Server& s, SshLink& l, std::int64_t now_ms) {
     if (l.stage == Stage::GONE) return;
+    // What libssh holds for the client goes as far as the socket takes it
+    // now (a stage that reads nothing would otherwise leave it waiting).
+    if (write_pending(l)) ssh_blocking_flush(l.session, 0);
     if (l.stage == Stage::KEX) {
         const int rc = ssh_handle_key_exchange(l.session);
         if (rc == SSH_AGAIN) return;
