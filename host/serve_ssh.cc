@@ -354,7 +354,7 @@ void SshPort::checked(Server& s, SshLink& l) {
               << std::endl;
     } else {
         ++l.tries;
-        refuse(s, l, v.why + " (" + std::to_string(l.tries) + " of " + std::to_string(LOGIN_TRIES) + ")");
+        refuse(s, l, v.why + " (try " + std::to_string(l.tries) + " of " + std::to_string(LOGIN_TRIES) + ")");
     }
     // The last try is answered by the end of the connection alone: a client
     // told of a failure first would ask its caller for yet another password.

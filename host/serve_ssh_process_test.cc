@@ -122,7 +122,7 @@ TEST(ServeSsh, ACallerLogsInPlaysResizesAndLeaves) {
     ASSERT_TRUE(wait_until([&] {
         return served.logged().find(" Zed: hung up, the door ended") != std::string::npos;
     })) << served.logged();
-    EXPECT_NE(std::string::npos, served.logged().find("min, ssh from 127.0.0.1:"));
+    EXPECT_NE(std::string::npos, served.logged().find(" s, ssh from 127.0.0.1:"));
 
     std::filesystem::create_directories(served.scratch.path() / "again");
     platform::testing::TmuxPane again(served.scratch.path() / "again");
@@ -151,8 +151,8 @@ TEST(ServeSsh, WrongPasswordsAndCommandsAreRefused) {
     ASSERT_TRUE(pane_shows(pane, "ended 255")) << pane.screen() << served.logged();
     const std::string log = served.logged();
     EXPECT_NE(std::string::npos, log.find("refused ssh login from 127.0.0.1 port ")) << log;
-    for (const char* n : {"(1 of 3)", "(2 of 3)", "(3 of 3)"})
-        EXPECT_NE(std::string::npos, log.find(std::string("wrong password for \"Bram\" ") + n)) << log;
+    for (const char* n : {"(try 1 of 3)", "(try 2 of 3)", "(try 3 of 3)"})
+        EXPECT_NE(std::string::npos, log.find(std::string("wrong password for Bram ") + n)) << log;
 
     const std::string run = served.ssh("Bram", SSH_BRAM_PASSWORD, "-T") + " echo hello";
     EXPECT_NE(0, std::system((run + " </dev/null >/dev/null 2>&1").c_str()));

@@ -25,11 +25,10 @@ SshVerdict ssh_check(platform::Files& files, platform::Clock& clock, const Insta
     }
     v.record = found.record;
     v.name = found.name;
-    const std::string quoted = "\"" + user + "\"";
     if (!found.found || !found.owner.bbs.empty()) {
         password_matches(decoy_hash, password);
-        v.why = !found.found ? "no character called " + quoted
-                             : quoted + " belongs to the callers of BBS " + found.owner.bbs;
+        v.why = !found.found ? "no character called " + user
+                             : user + " belongs to the callers of BBS " + found.owner.bbs;
         return v;
     }
     if (found.owner.hash.empty()) {
@@ -41,7 +40,7 @@ SshVerdict ssh_check(platform::Files& files, platform::Clock& clock, const Insta
         v.kind = SshVerdict::Kind::PLAY;
         return v;
     }
-    v.why = "wrong password for " + quoted;
+    v.why = "wrong password for " + user;
     return v;
 }
 

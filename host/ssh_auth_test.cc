@@ -37,12 +37,12 @@ TEST(SshCheck, NamesAndPasswordsComeToTheLoginsVerdicts) {
         const char* why;
     } cases[] = {
         {"bram", "bramble", Kind::PLAY, "Bram", ""},                // any case, as the login
-        {"Bram", "brambles", Kind::REFUSED, "", "wrong password for \"Bram\""},
+        {"Bram", "brambles", Kind::REFUSED, "", "wrong password for Bram"},
         {"Bram", "", Kind::REFUSED, "", "wrong password"},
         {"Bram", std::string(65, 'b'), Kind::REFUSED, "", "wrong password"},
         {"Wren the Swift", "x", Kind::REFUSED, "", "belongs to the callers of BBS nbbs"},
         {"gorm", "anything", Kind::CLAIM, "Gorm", ""},
-        {"Nobody Here", "bramble", Kind::REFUSED, "", "no character called \"Nobody Here\""},
+        {"Nobody Here", "bramble", Kind::REFUSED, "", "no character called Nobody Here"},
         {"\x1b[2J", "x", Kind::REFUSED, "", "no character called"},
         {"", "x", Kind::REFUSED, "", "no character called"},
     };
