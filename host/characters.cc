@@ -50,9 +50,14 @@ std::string name_problem(std::string_view name) {
     if (name.front() == ' ' || name.back() == ' ') return "A name does not start or end with a blank.";
     for (char ch : name) {
         const auto b = static_cast<unsigned char>(ch);
-        if (b < 0x20 || b > 0x7E || ch == '`') return "Letters, digits, blanks and punctuation only.";
+        if (b < 0x20 || b == 0x7F || (b > 0x7F && !cp437_letter(b)) || ch == '`')
+            return "Letters, digits, blanks and punctuation only.";
     }
     return {};
+}
+
+bool cp437_letter(unsigned char b) {
+    return (b >= 0x80 && b <= 0x9A) || (b >= 0xA0 && b <= 0xA5) || b == 0xE1;
 }
 
 std::optional<std::uint16_t> find_character(platform::Files& files, const Installation& inst,

@@ -20,8 +20,11 @@ namespace host {
 constexpr std::size_t NAME_MAX_LENGTH = 20;     // PLAYER.DAT's name field
 
 // Why a name cannot be a character's; empty when it can. Printable ASCII
-// only, no colour-code backtick, 2 to 20 characters, no blanks at its ends.
+// and the letters of code page 437 (é, ë, ñ, ß, ...) only, no colour-code
+// backtick, 2 to 20 characters, no blanks at its ends.
 std::string name_problem(std::string_view name);
+// A code page 437 byte that is a letter (from 128 up: Ç to Ñ, ß).
+bool cp437_letter(unsigned char b);
 
 // The record of the character called `name` (its name or second name, any
 // case), if there is one.

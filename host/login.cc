@@ -38,10 +38,27 @@ bool utf8_tail(const Login& l, char ch) {
     return l.charset == Charset::UTF8 && (static_cast<unsigned char>(ch) & 0xC0) == 0x80;
 }
 
+// Whether the line takes this byte: a name stops at its field's length
+// (characters as the caller sees them), any line a byte past the longest
+// password; the tail bytes of a letter go where its first byte went.
+bool takes_more(Login& l, char ch) {
+    if (utf8_tail(l, ch)) return !l.letter_refused;
+    std::size_t chars = 0;
+    for (char c : l.line) chars += utf8_tail(l, c) ? 0 : 1;
+    l.letter_refused =
+        l.line.size() >= TYPED_LINE_MAX || (l.step == Step::NAME && chars >= NAME_MAX_LENGTH);
+    return !l.letter_refused;
+}
+
 // A backspace takes the last character the caller sees, all of its bytes.
 void erase_last(Login& l) {
     while (l.line.size() > 1 && utf8_tail(l, l.line.back())) l.line.pop_back();
     l.line.pop_back();
+}
+
+// A stored name (code page 437) as the caller's terminal shows it.
+std::string shown(const Login& l, const std::string& name) {
+    return l.charset == Charset::UTF8 ? visible(name) : name;
 }
 
 std::string charset_text(Charset c) {
@@ -69,28 +86,63 @@ std::string ask_terminal(Login& l) {
         l.step = Step::DONE;
         return out;
     }
-    out += "Your terminal" +
-           (l.terminal_type.empty() ? std::string(" did not say its type")
-                                    : " is " + l.terminal_type) +
-           ": you get " + charset_text(l.charset) + ".\r\n" +
-           "Press Enter to play, or T for " + charset_text(other(l.charset)) + ": ";
+    if (!l.remembered.empty()) {
+        // The caller's choice last time comes first.
+        l.charset = l.remembered == "cp437" ? Charset::CP437 : Charset::UTF8;
+        out += "You get " + charset_text(l.charset) + ", as last time.\r\n";
+    } else {
+        out += "Your terminal" +
+               (l.terminal_type.empty() ? std::string(" did not say its type")
+                                        : " is " + l.terminal_type) +
+               ": you get " + charset_text(l.charset) + ".\r\n";
+    }
+    out += "Press Enter to play, or T for " + charset_text(other(l.charset)) + ": ";
     l.step = Step::TERMINAL;
     return out;
+}
+
+// The terminal chosen is kept for the character, as work, before the door.
+std::string terminal_chosen(Login& l) {
+    const std::string word = l.charset == Charset::UTF8 ? "utf8" : "cp437";
+    if (!l.known || word == l.remembered) {
+        l.step = Step::DONE;
+        return "\r\n";
+    }
+    l.work = {};
+    l.work.kind = LoginWork::Kind::TERMINAL;
+    l.work.record = l.record;
+    l.work.terminal = word;
+    return "\r\n";
 }
 
 // A character that belongs to nobody yet becomes the caller's with the
 // password chosen now.
 std::string ask_claim(Login& l) {
     l.step = Step::CHOOSE_PASSWORD;
-    return "\r\n" + l.name + " has no password yet.\r\n"
+    return "\r\n" + shown(l, l.name) + " has no password yet.\r\n"
            "Choose one to make the character yours.\r\n"
            "Password (4 to 64 characters): ";
 }
 
+// What the caller typed as a name, in code page 437 as PLAYER.DAT keeps
+// names, blanks at its ends taken off; why it cannot be one.
+std::string name_typed(const Login& l, const std::string& line, std::string& name) {
+    Translator letters;
+    letters.charset = l.charset;
+    name = letters.keys(line) + letters.keys({});
+    if (std::count(name.begin(), name.end(), '?') > std::count(line.begin(), line.end(), '?'))
+        return "That name has a letter the game cannot show.";
+    const std::size_t a = name.find_first_not_of(' ');
+    name = a == std::string::npos ? std::string() : name.substr(a, name.find_last_not_of(' ') - a + 1);
+    return name.empty() ? std::string() : name_problem(name);
+}
+
 // The name is looked up as work; found_name takes the answer.
-std::string take_name(Login& l, const std::string& typed) {
-    if (typed.empty()) return ask_name(l);
-    if (std::string why = name_problem(typed); !why.empty()) {
+std::string take_name(Login& l, const std::string& line) {
+    std::string typed;
+    const std::string why_not = name_typed(l, line, typed);
+    if (typed.empty() && why_not.empty()) return ask_name(l);
+    if (const std::string& why = why_not; !why.empty()) {
         if (++l.name_tries >= LOGIN_TRIES) return give_up(l, why);
         return "\r\n" + why + ask_name(l);
     }
@@ -122,18 +174,19 @@ std::string found_name(Login& l, LoginWorld& w, const LoginWorkDone& done) {
     if (!done.found) {
         l.known = false;
         l.step = Step::CONFIRM_NEW;
-        return "\r\nNobody here is called " + l.name + ".  Make a new character? (Y/N) ";
+        return "\r\nNobody here is called " + shown(l, l.name) + ".  Make a new character? (Y/N) ";
     }
     l.known = true;
     l.record = done.record;
     l.name = done.name;
     if (w.playing_elsewhere && w.playing_elsewhere(l.record))
-        return name_refused(l, l.name + " is playing on another node just now.",
+        return name_refused(l, shown(l, l.name) + " is playing on another node just now.",
                             CallEnd::CHARACTER_BUSY);
     // Made for another BBS's callers: this login never enters it.
     if (!done.owner.bbs.empty()) return name_refused(l, "That name is taken; choose another.");
     if (done.owner.hash.empty()) return ask_claim(l);
     l.hash = done.owner.hash;
+    l.remembered = done.owner.terminal;
     l.step = Step::PASSWORD;
     return "\r\nPassword: ";
 }
@@ -147,7 +200,11 @@ std::string check_password(Login& l, const std::string& typed) {
     return {};
 }
 
-std::string checked_password(Login& l, bool matches) {
+std::string checked_password(Login& l, LoginWorld& w, bool matches) {
+    // The character may have gone into play elsewhere while its password
+    // was asked for: told now, not after the terminal's question.
+    if (matches && w.playing_elsewhere && w.playing_elsewhere(l.record))
+        return login_character_busy(l);
     if (matches) return ask_terminal(l);
     l.wrong_password = l.name;
     if (++l.password_tries >= LOGIN_TRIES)
@@ -182,7 +239,7 @@ std::string settle_character(Login& l) {
 std::string kept_character(Login& l, LoginWork::Kind kind, const LoginWorkDone& done) {
     if (done.taken)
         return give_up(l, kind == LoginWork::Kind::CLAIM
-                              ? "Someone else claimed " + l.name + " just now."
+                              ? "Someone else claimed " + shown(l, l.name) + " just now."
                               : std::string("Someone else took that name just now."));
     if (!done.ok)
         return files_failed(l, done.trouble, kind == LoginWork::Kind::CLAIM
@@ -192,7 +249,7 @@ std::string kept_character(Login& l, LoginWork::Kind kind, const LoginWorkDone& 
         l.record = done.record;
         l.known = true;
     }
-    return "\r\nWelcome, " + l.name + "!\r\n" + ask_terminal(l);
+    return "\r\nWelcome, " + shown(l, l.name) + "!\r\n" + ask_terminal(l);
 }
 
 std::string password_again(Login& l, const std::string& typed) {
@@ -249,8 +306,7 @@ std::string take_key(Login& l, char key) {
     case Step::TERMINAL:
         if (k == 'T') l.charset = other(l.charset);
         if (k != 'T' && k != CR) return {};
-        l.step = Step::DONE;
-        return "\r\n";
+        return terminal_chosen(l);
     default:
         return {};
     }
@@ -273,9 +329,15 @@ void find_work(const LoginWork& work, platform::Files& files, const Installation
     if (const auto it = owners.find(*found); it != owners.end()) done.owner = it->second;
 }
 
-// The new password's hash, kept with the character claimed or made.
+// The new password's hash, kept with the character claimed or made; or
+// the terminal chosen, kept beside it.
 void keep_work(const LoginWork& work, platform::Files& files, platform::Clock& clock,
                const Installation& inst, LoginWorkDone& done) {
+    if (work.kind == LoginWork::Kind::TERMINAL) {
+        done.ok = store_terminal(files, clock, password_path(inst), work.record, work.terminal,
+                                 done.trouble);
+        return;
+    }
     const Owner owner = caller_owner(hash_password(work.password));
     if (owner.hash.empty()) {
         done.trouble = "the password could not be hashed (out of memory)";
@@ -320,9 +382,14 @@ std::string login_resume(Login& l, LoginWorld& w, const LoginWorkDone& done) {
     std::string out;
     switch (kind) {
     case LoginWork::Kind::FIND: out = found_name(l, w, done); break;
-    case LoginWork::Kind::CHECK: out = checked_password(l, done.ok); break;
+    case LoginWork::Kind::CHECK: out = checked_password(l, w, done.ok); break;
     case LoginWork::Kind::CLAIM:
     case LoginWork::Kind::CREATE: out = kept_character(l, kind, done); break;
+    case LoginWork::Kind::TERMINAL:
+        // Not kept is no reason to refuse the game: the sysop is told.
+        l.trouble = done.trouble;
+        l.step = Step::DONE;
+        break;
     case LoginWork::Kind::NONE: break;
     }
     if (!l.held.empty() && l.step != Step::HANG_UP) {
@@ -338,15 +405,28 @@ std::string login_start(Login& l, LoginWorld& w) {
            "Give the name of your character, or a new name to make one.\r\n" + ask_name(l);
 }
 
+bool login_holds(const Login& l, std::uint16_t record) {
+    return l.known && l.record == record &&
+           (l.step == Step::TERMINAL || l.step == Step::DONE || l.work.kind == LoginWork::Kind::CLAIM);
+}
+
+std::string login_character_busy(Login& l) {
+    const std::string why = shown(l, l.name) + " is playing on another node just now.";
+    if (l.named) return give_up(l, why, CallEnd::CHARACTER_BUSY);
+    return name_refused(l, why, CallEnd::CHARACTER_BUSY);
+}
+
 std::string login_start_as(Login& l, LoginWorld& w, const LoginAs& as) {
+    l.named = true;
     l.known = true;
     l.record = as.record;
     l.name = as.name;
     const std::string hello = "\r\n" + w.bbs_name + ", node " + std::to_string(w.node) + ".\r\n";
     if (w.playing_elsewhere && w.playing_elsewhere(l.record))
-        return hello + give_up(l, l.name + " is playing on another node just now.");
+        return hello + give_up(l, shown(l, l.name) + " is playing on another node just now.",
+                               CallEnd::CHARACTER_BUSY);
     if (as.claim) return hello + ask_claim(l);
-    return hello + "Welcome, " + l.name + "!\r\n" + ask_terminal(l);
+    return hello + "Welcome, " + shown(l, l.name) + "!\r\n" + ask_terminal(l);
 }
 
 std::string login_input(Login& l, LoginWorld& w, std::string_view bytes) {
@@ -384,7 +464,7 @@ std::string login_input(Login& l, LoginWorld& w, std::string_view bytes) {
                 erase_last(l);
                 out += "\b \b";
             }
-        } else if (static_cast<unsigned char>(ch) >= 0x20 && l.line.size() < TYPED_LINE_MAX) {
+        } else if (static_cast<unsigned char>(ch) >= 0x20 && takes_more(l, ch)) {
             l.line += ch;
             if (!secret(l.step)) out += ch;
             else if (!utf8_tail(l, ch)) out += '*';

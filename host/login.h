@@ -46,13 +46,14 @@ struct LoginWorld {
 // disk: finding a name, claiming a character, making one. Plain data, so
 // another thread can do it.
 struct LoginWork {
-    enum class Kind { NONE, FIND, CHECK, CLAIM, CREATE };
+    enum class Kind { NONE, FIND, CHECK, CLAIM, CREATE, TERMINAL };
     Kind kind = Kind::NONE;
     std::string name;                   // FIND, CREATE
     std::uint16_t record = 0;           // CLAIM
     std::string password;               // CHECK, CLAIM, CREATE
     std::string hash;                   // CHECK: the stored hash
     std::uint8_t sex = 0;               // CREATE
+    std::string terminal;               // TERMINAL: "utf8" or "cp437", kept for `record`
 };
 
 // What the work came to.
@@ -78,6 +79,9 @@ struct Login {
     std::string line;                   // what is being typed
     bool in_escape = false;             // skipping a key's escape sequence
     bool after_cr = false;              // an LF right after CR is the same Enter
+    bool letter_refused = false;        // the line was full: its tail bytes go too
+    bool named = false;                 // the character was named before the login (login_start_as)
+    std::string remembered;             // the terminal its caller chose last ("utf8", "cp437", "")
     std::string name;
     bool known = false;                 // name is an existing character
     std::uint16_t record = 0;
@@ -114,6 +118,13 @@ struct LoginAs {
 // character with, or the terminal question. A character on another node
 // just now ends the call (HANG_UP).
 std::string login_start_as(Login& l, LoginWorld& w, const LoginAs& as);
+// The login holds the character at `record` against other callers: its
+// caller has given the password (or is claiming it) on the way to the door.
+bool login_holds(const Login& l, std::uint16_t record);
+// The character turned out to be in play on another node just before its
+// door: the caller is told so at once and asked for a name again (one a
+// BBS named is said goodbye to).
+std::string login_character_busy(Login& l);
 // Takes the caller's bytes; what to send back. step becomes DONE (play
 // record with charset) or HANG_UP (send the answer, then end the call).
 std::string login_input(Login& l, LoginWorld& w, std::string_view bytes);

@@ -171,8 +171,31 @@ TEST(Login, RefusesBadNamesAndACharacterPlayingElsewhere) {
     EXPECT_EQ("", f.login.name);                      // not this caller's, nor logged as such
     EXPECT_NE(std::string::npos, f.type("\x1b]0;x\x07Z`1\r").find("Letters, digits"));
     EXPECT_EQ(Step::NAME, f.login.step);
-    EXPECT_NE(std::string::npos, f.type("A name far too long for the file\r").find("Goodbye."));
+    EXPECT_NE(std::string::npos, f.type("x\r").find("Goodbye."));
     EXPECT_EQ(Step::HANG_UP, f.login.step);
+}
+
+// Names as callers type them: the letters of code page 437 typed in UTF-8
+// (kept as PLAYER.DAT keeps names, shown back in UTF-8), blanks at the
+// ends taken off, and typing stops at the name's 20 characters.
+TEST(Login, NamesTakeCodePageLettersAreTrimmedAndStopAtTheirLength) {
+    LoginFixture f;
+    EXPECT_NE(std::string::npos, f.type("Zo\xC3\xAB\r").find("Nobody here is called Zo\xC3\xAB."));
+    EXPECT_EQ("Zo\x89", f.login.name);
+    f.type("n");
+    EXPECT_NE(std::string::npos, f.type("  bram \r").find("Bram has no password yet."));
+    EXPECT_EQ("Bram", f.login.name);
+
+    LoginFixture g;
+    // The 21st character and a letter's tail bytes after it are not taken.
+    EXPECT_EQ("A name far too long \x1b", std::string(g.type("A name far too long for \xC3\xA9")) + "\x1b");
+    EXPECT_EQ("\b \b\xC3\xA9", g.type("\x7f\xC3\xA9"));
+    g.type("\r");
+    EXPECT_EQ("A name far too long\x82", g.login.name);
+
+    LoginFixture h;
+    EXPECT_NE(std::string::npos, h.type("Snow \xE2\x98\x83\r").find("a letter the game cannot show"));
+    EXPECT_EQ(Step::NAME, h.login.step);
 }
 
 TEST(Login, TellsASmallWindowAndLetsTheCallerSwitchTheCharacterSet) {
@@ -375,6 +398,28 @@ TEST(Login, ANewCharacterIsMadeWithItsPasswordOrNotAtAll) {
         EXPECT_TRUE(password_matches(read_owners(f.files, password_path(f.inst)).at(5).hash,
                                      "hoot-hoot!"));
     }
+}
+
+// The terminal a caller chose is kept for the character and offered first
+// on the next call, whatever the terminal says of itself then.
+TEST(Login, TheTerminalChosenIsOfferedNextTime) {
+    LoginFixture f;
+    f.login.terminal_type = "xterm";
+    f.type("Gorm\rclub1\rclub1\r");
+    EXPECT_NE(std::string::npos, f.shown.find("Your terminal is xterm: you get UTF-8."));
+    f.type("t");
+    EXPECT_EQ(Step::DONE, f.login.step);
+    EXPECT_NE(std::string::npos, f.all_files().find(" cp437\r\n"));
+
+    f.login = Login{};
+    f.login.terminal_type = "xterm";
+    login_start(f.login, f.world);
+    const std::string again = f.type("gorm\rclub1\r");
+    EXPECT_NE(std::string::npos, again.find("You get code page 437 (an ANSI-BBS terminal), as last time."))
+        << again;
+    f.type("\r");
+    EXPECT_EQ(Step::DONE, f.login.step);
+    EXPECT_EQ(Charset::CP437, f.login.charset);
 }
 
 }  // namespace

@@ -32,7 +32,12 @@ bool read_owner_line(const std::string& line, std::uint16_t& record, Owner& owne
         owner.bbs = rest.substr(BBS_PREFIX.size());
         if (!valid_bbs_tag(owner.bbs)) return false;
     } else {
-        owner.hash = rest;
+        const std::size_t blank = rest.find(' ');
+        owner.hash = rest.substr(0, blank);
+        if (blank != std::string::npos) {
+            const std::string term = rest.substr(blank + 1);
+            if (term == "utf8" || term == "cp437") owner.terminal = term;
+        }
     }
     record = static_cast<std::uint16_t>(number);
     return true;
@@ -59,7 +64,9 @@ std::string owners_text(const std::map<std::uint16_t, Owner>& all) {
     std::string text;
     for (const auto& [number, o] : all)
         text += std::to_string(number) + " " +
-                (o.bbs.empty() ? o.hash : std::string(BBS_PREFIX) + o.bbs) + "\r\n";
+                (o.bbs.empty() ? o.hash + (o.terminal.empty() ? "" : " " + o.terminal)
+                               : std::string(BBS_PREFIX) + o.bbs) +
+                "\r\n";
     return text;
 }
 
@@ -125,6 +132,16 @@ bool store_owner(platform::Files& files, platform::Clock& clock, const std::stri
     });
     if (taken) *taken = was_taken;
     return ok && !was_taken;
+}
+
+bool store_terminal(platform::Files& files, platform::Clock& clock, const std::string& path,
+                    std::uint16_t record, const std::string& terminal, std::string& error) {
+    return edit_owners(files, clock, path, error, [&](auto& all) {
+        const auto it = all.find(record);
+        if (it == all.end() || it->second.hash.empty() || it->second.terminal == terminal) return false;
+        it->second.terminal = terminal;
+        return true;
+    });
 }
 
 bool remove_owner(platform::Files& files, platform::Clock& clock, const std::string& path,

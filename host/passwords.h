@@ -5,6 +5,8 @@
 //                      libsodium's crypto_pwhash_str string (Argon2id,
 //                      memory-hard, salted; it carries its own parameters,
 //                      so stronger settings later still verify old lines);
+//   "RECORD HASH TERM" the same, with the terminal the caller chose last
+//                      ("utf8" or "cp437"), offered first next time;
 //   "RECORD BBS:TAG"   the callers of a BBS that hands them over, such as
 //                      velmhost door's ("BBS:door"); they give no password
 //                      here, the BBS has checked them.
@@ -40,6 +42,7 @@ constexpr const char* DOOR_BBS = "door";
 struct Owner {
     std::string hash;       // a caller of this host: the hash of the password
     std::string bbs;        // a BBS's callers: the BBS's tag
+    std::string terminal;   // a caller of this host: "utf8", "cp437" or not told yet ("")
 };
 
 inline Owner caller_owner(std::string hash) {
@@ -75,6 +78,12 @@ std::map<std::uint16_t, Owner> read_owners(platform::Files& files, const std::st
 bool store_owner(platform::Files& files, platform::Clock& clock, const std::string& path,
                  std::uint16_t record, const Owner& owner, std::string& error,
                  bool* taken = nullptr);
+// Keeps the terminal ("utf8" or "cp437") a caller of this host chose for
+// the character at `record`, beside its password; nothing when the record
+// has no password. False with the reason when the file could not be
+// rewritten.
+bool store_terminal(platform::Files& files, platform::Clock& clock, const std::string& path,
+                    std::uint16_t record, const std::string& terminal, std::string& error);
 // Takes the record's line out again (nothing happens when there is none);
 // false with the reason when the file could not be rewritten.
 bool remove_owner(platform::Files& files, platform::Clock& clock, const std::string& path,

@@ -74,5 +74,26 @@ TEST(Passwords, StoresClaimsOnceAndDropsLinesPastTheRecords) {
     EXPECT_FALSE(std::filesystem::exists(f.scratch.path() / "PASSWORD.DAX"));
 }
 
+// The terminal a caller chose is kept beside the password (a third word
+// on the line) and read back; a line without one, an older build's, reads
+// as before; a BBS's character keeps none.
+TEST(Passwords, KeepsTheTerminalChosenBesideThePassword) {
+    PasswordFile f;
+    f.put("2 $argon2id$a\r\n4 $argon2id$b cp437\r\n5 $argon2id$c vt52\r\n7 BBS:door\r\n");
+    auto owners = read_owners(f.files, f.path);
+    EXPECT_EQ("", owners.at(2).terminal);
+    EXPECT_EQ("cp437", owners.at(4).terminal);
+    EXPECT_EQ("$argon2id$c", owners.at(5).hash);            // an unknown word is passed over
+    EXPECT_EQ("", owners.at(5).terminal);
+    std::string error;
+    ASSERT_TRUE(store_terminal(f.files, f.clock, f.path, 2, "utf8", error)) << error;
+    ASSERT_TRUE(store_terminal(f.files, f.clock, f.path, 4, "utf8", error)) << error;
+    ASSERT_TRUE(store_terminal(f.files, f.clock, f.path, 7, "utf8", error)) << error;
+    ASSERT_TRUE(store_terminal(f.files, f.clock, f.path, 9, "utf8", error)) << error;
+    EXPECT_EQ("2 $argon2id$a utf8\r\n4 $argon2id$b utf8\r\n5 $argon2id$c\r\n7 BBS:door\r\n",
+              platform::testing::read_file(f.path));
+    EXPECT_EQ("$argon2id$a", read_owners(f.files, f.path).at(2).hash);
+}
+
 }  // namespace
 }  // namespace host

@@ -60,8 +60,11 @@ std::string bbs_name_of(platform::Files& files, const Installation& inst) {
 }
 
 bool record_in_play(const Server& s, const Call& self, std::uint16_t record) {
-    for (const Call& c : s.calls)
-        if (&c != &self && c.playing && !c.relay.door_ended() && c.record == record) return true;
+    for (const Call& c : s.calls) {
+        if (&c == &self) continue;
+        if (c.playing && !c.relay.door_ended() && c.record == record) return true;
+        if (!c.playing && c.relay.caller_open() && login_holds(c.login, record)) return true;
+    }
     // On a node of another host, such as velmhost door under a BBS.
     return character_held_elsewhere(s.inst, record);
 }
@@ -73,9 +76,12 @@ bool hold_character(Server& s, Call& c) {
     const platform::HoldResult held = call_claim_character(c, s.inst, c.login.record, error);
     if (held == platform::HoldResult::HELD) return true;
     if (held == platform::HoldResult::BUSY) {
-        relay_say(c.relay, "\r\n" + c.login.name + " is playing on another node just now.  Goodbye.\r\n");
-        c.relay.close_when_sent = true;
-        c.relay.end = CallEnd::CHARACTER_BUSY;
+        // Said at once, and the name asked again.
+        relay_say(c.relay, login_character_busy(c.login));
+        if (c.login.step == Login::Step::HANG_UP) {
+            c.relay.close_when_sent = true;
+            c.relay.end = c.login.end;
+        }
         return false;
     } else {
         s.log << wall_time(s.clock) << " node " << c.node << ": " << visible(c.login.name)
@@ -112,7 +118,9 @@ void take_terminal(Call& c) {
     c.login.cols = term.cols;
     c.login.rows = term.rows;
     c.login.one_charset = term.one_charset;
-    c.login.charset = charset_for_terminal(term.type);
+    // Once the terminal's question is asked, its answer (or the caller's
+    // choice last time) stands.
+    if (c.login.step != Login::Step::TERMINAL) c.login.charset = charset_for_terminal(term.type);
 }
 
 std::string lines_busy(const Server& s) {
@@ -178,11 +186,11 @@ bool serve_may_hash(const Server& s) { return hashes_running(s) < s.opt.hashes_a
 namespace {
 
 void start_door(Server& s, Call& c) {
-    c.character = c.login.name;
     c.relay.translator.charset = c.login.charset;
     // Two callers may both have passed the name's check before either
     // started; the lock decides.
     if (!hold_character(s, c)) return;
+    c.character = c.login.name;
     const std::string trouble = call_prepare_node(
         s.files, s.inst, c, c.connect_speed > 0 ? c.connect_speed : REMOTE_SPEED, REMOTE_MINUTES);
     const std::string program =

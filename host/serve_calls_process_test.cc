@@ -120,25 +120,44 @@ TEST(ServeCalls, ACharacterIsPlayedOnOneNodeAtATime) {
         << a.data;
     platform::release_held_lock(elsewhere);
 
+    // A caller past the password holds the character against the next,
+    // who hears it at once after the name and is asked again.
     TelnetClient& b = rig.call("xterm");
     TelnetClient& c = rig.call("xterm");
     ASSERT_TRUE(rig.log_in(b, "Bram", "bramble", false));
-    ASSERT_TRUE(rig.log_in(c, "Bram", "bramble", false));
-    b.type("\r");
-    ASSERT_TRUE(rig.run_until([&] { return !free_to_hold(); }));
-    c.type("\r");
-    ASSERT_TRUE(rig.run_until([&] { return c.closed; })) << c.data;
-    EXPECT_TRUE(c.shows("Bram is playing on another node just now.  Goodbye.")) << c.data;
-    EXPECT_FALSE(b.closed);
-    // Given back once the door has ended.
+    ASSERT_TRUE(rig.run_until([&] { return c.shows("What is your name?"); }));
+    std::size_t mark = c.data.size();
+    c.type("bram\r");
+    const auto told_and_asked_again = [&] {
+        return c.data.find("Bram is playing on another node just now.", mark) != std::string::npos &&
+               c.data.find("What is your name?", mark) != std::string::npos;
+    };
+    ASSERT_TRUE(rig.run_until(told_and_asked_again)) << c.data;
+    EXPECT_EQ(std::string::npos, c.data.find("Password", mark)) << c.data;
+
+    // Taken by another host between the terminal's question and the door:
+    // the lock decides, and the caller is told at once and asked again.
     b.hang_up();
+    ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.size() == 2; }));
+    ASSERT_TRUE(rig.log_in(c, "Bram", "bramble", false));
+    ASSERT_EQ(platform::HoldResult::HELD, platform::hold_lock(lock, 0, elsewhere, error)) << error;
+    mark = c.data.size();
+    c.type("\r");
+    ASSERT_TRUE(rig.run_until(told_and_asked_again)) << c.data;
+    EXPECT_FALSE(c.closed);
+    platform::release_held_lock(elsewhere);
+
+    // Once in play, held until the door has ended.
+    ASSERT_TRUE(rig.log_in(c, "Bram", "bramble"));
+    ASSERT_TRUE(rig.run_until([&] { return !free_to_hold(); }));
+    c.hang_up();
     EXPECT_TRUE(rig.run_until(free_to_hold));
     // The caller who was turned away from Bram is not logged as Bram.
     a.hang_up();
     ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.empty(); }));
     const std::string log = rig.log.str();
     EXPECT_NE(std::string::npos, log.find(" (no name): hung up at the login, 0 min")) << log;
-    EXPECT_NE(std::string::npos, log.find(" Bram: ended at the login: character busy, 0 min")) << log;
+    EXPECT_NE(std::string::npos, log.find(" Bram: hung up, the door ended")) << log;
 }
 
 // What doors write to standard error reaches the sysop's log a line at a
