@@ -14,6 +14,17 @@ namespace {
 
 constexpr std::int64_t DIRECT_EXIT_POLL_MS = 200;   // looking for the door's end
 
+// A hang-up or stop that reached the door and this process alike may end
+// the door before this process has taken its signal: the door's end is
+// then the signal's, not the caller's leaving through the game.
+CallEnd with_signal_taken(CallEnd end) {
+    if (end != CallEnd::NONE && end != CallEnd::DOOR_ENDED) return end;
+    const platform::SignalEvents ev = platform::signals_take(false);
+    if (ev.hangup) return CallEnd::CALLER_HUNG_UP;
+    if (ev.end) return CallEnd::HOST_STOPPED;
+    return end == CallEnd::NONE ? CallEnd::DOOR_ENDED : end;
+}
+
 // What a signal to this process means for the call.
 void take_signals(Relay& r, std::int64_t now_ms) {
     const platform::SignalEvents ev = platform::signals_take(true);
@@ -55,6 +66,7 @@ CallEnd call_relay_here(HostCall& c, const Installation& inst, const std::string
         relay_attach_door(r, door.pid, door.fd);
         relay_until_done(r, clock, lim);
         status = r.door_status;
+        r.end = with_signal_taken(r.end);
     }
     platform::raw_mode_leave(raw);
     if (was_in == 0) platform::set_nonblocking(in, false);
@@ -85,15 +97,8 @@ CallEnd call_direct_here(HostCall& c, const Installation& inst, const std::strin
         if (items[0].readable) take_signals(r, then);
         relay_tick(r, lim, then);
     }
-    // The door may end of the same hang-up before its signal is taken
-    // above: it still says how the call ended.
-    if (r.end == CallEnd::NONE) {
-        const platform::SignalEvents ev = platform::signals_take(false);
-        if (ev.hangup) r.end = CallEnd::CALLER_HUNG_UP;
-        else if (ev.end) r.end = CallEnd::HOST_STOPPED;
-    }
     status = r.door_status;
-    return r.end == CallEnd::NONE ? CallEnd::DOOR_ENDED : r.end;
+    return with_signal_taken(r.end);
 }
 
 }  // namespace host
