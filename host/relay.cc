@@ -8,20 +8,6 @@ namespace {
 
 constexpr std::int64_t EXIT_POLL_MS = 50;   // looking for the door's exit status
 constexpr std::size_t READ_CHUNK = 16384;
-constexpr std::string_view CLEAR_SCREEN = "\x1b[2J";
-
-// The screen a caller who comes back is shown: the door's bytes from its
-// last clear on (what came before it is drawn over anyway). A door that
-// never clears keeps the newest bytes only.
-void keep_screen(Relay& r, const RelayLimits& lim, std::string_view door_bytes) {
-    const std::size_t old = r.screen.size();
-    r.screen += door_bytes;
-    const std::size_t from = old >= CLEAR_SCREEN.size() ? old - (CLEAR_SCREEN.size() - 1) : 0;
-    const std::size_t clear = r.screen.rfind(CLEAR_SCREEN);
-    if (clear != std::string::npos && clear >= from) r.screen.erase(0, clear);
-    if (r.screen.size() > lim.screen_bytes) r.screen.erase(0, r.screen.size() - lim.screen_bytes);
-}
-
 void to_wire(Relay& r, std::string_view door_bytes) {
     r.scratch.clear();
     r.translator.feed_into(door_bytes, r.scratch);
@@ -118,7 +104,7 @@ void read_door(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
         return;
     }
     if (r.keep_transcript) r.transcript += bytes;
-    if (r.resumable) keep_screen(r, lim, bytes);
+    if (r.resumable) screen_keep_add(r.screen, bytes, lim.screen_bytes);
     if (r.caller_open()) {
         to_wire(r, bytes);
         r.door_spoke = true;
@@ -289,7 +275,7 @@ void relay_come_back(Relay& r, int fd, std::unique_ptr<Transport> transport) {
     // The screen drawn afresh, from the colours up.
     Translator fresh;
     fresh.charset = r.translator.charset;
-    const std::string redraw = fresh.feed(std::string("\x1b[0m\x1b[2J\x1b[H") + r.screen);
+    const std::string redraw = fresh.feed(screen_keep_redraw(r.screen));
     r.transport->output(redraw, r.to_caller.end());
     r.translator = fresh;
 }

@@ -18,6 +18,7 @@
 
 #include "host/call_end.h"
 #include "host/out_queue.h"
+#include "host/screen_keep.h"
 #include "host/translate.h"
 #include "host/transport.h"
 #include "platform/linux_io.h"
@@ -71,7 +72,7 @@ struct Relay {
     // meanwhile the door plays on, its screen is kept, and nothing is sent.
     bool resumable = false;
     std::int64_t away_since_ms = -1;        // -1: not away
-    std::string screen;                     // the door's bytes since its last clear
+    ScreenKeep screen;                      // the door's screen as it stands
 
     CallEnd end = CallEnd::NONE;            // why the call is ending
     bool keep_transcript = false;           // tests: the door's bytes as it sent them
