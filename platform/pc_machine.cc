@@ -96,7 +96,17 @@ void update_lines(PcMachine& m) {
     m.delivering = false;
 }
 
-[[gnu::noinline]] void log_access(PcMachine& m, IoAccess a) { m.io_log.push_back(a); }
+// Keeps the card for the next access when it answers all its ports. The
+// lines are set before the next access can take this card's short way:
+// the access under way ends with them.
+void keep_hot(PcMachine& m, SerialCard& c) {
+    for (std::uint32_t port = c.base; port < c.base + 8u && port <= 0xFFFF; ++port)
+        if (card_for(m, static_cast<std::uint16_t>(port)) != &c) return;
+    m.hot = &c;
+    m.hot_base = c.base;
+}
+
+void log_access(PcMachine& m, IoAccess a) { m.io_log.push_back(a); }
 
 // A waiting interrupt is delivered once the processor lets it in.
 inline void let_interrupts_in(PcMachine& m) {
@@ -111,7 +121,7 @@ inline void after_card_access(PcMachine& m, SerialCard& c) {
 
 // After any other access: what the slave asks for is the master's IRQ 2, so
 // a change to the slave moves a line; the master's lines are the devices'.
-void after_other_access(PcMachine& m, bool slave) {
+inline void after_other_access(PcMachine& m, bool slave) {
     if (m.lines_stale) update_lines(m);
     else if (slave) apply_lines(m);
     let_interrupts_in(m);
@@ -127,14 +137,53 @@ void after_other_access(PcMachine& m, bool slave) {
     return v;
 }
 
-[[gnu::noinline]] void other_out(PcMachine& m, std::uint16_t port, std::uint8_t value) {
-    const bool controller = is_controller_port(port);
-    const bool slave = controller && (port & 0x80);
-    if (controller) pic_write(slave ? m.slave : m.master, port & 1, value);
+inline void controller_out(PcMachine& m, std::uint16_t port, std::uint8_t value) {
+    const bool slave = port & 0x80;
+    pic_write(slave ? m.slave : m.master, port & 1, value);
     after_other_access(m, slave);
 }
 
+// The short way to a register (see pc_in): what follows an access is
+// skipped where the register cannot move the card's interrupt output (a
+// read that changes nothing, LCR, the scratch register, a register that
+// ignores writes).
+template <std::uint8_t (*READ)(Uart8250&)>
+std::uint8_t read_and_follow(PcMachine& m, SerialCard& c) {
+    const std::uint8_t v = READ(c.uart);
+    after_card_access(m, c);
+    return v;
+}
+
+template <std::uint8_t (*READ)(Uart8250&)>
+std::uint8_t read_only(PcMachine&, SerialCard& c) {
+    return READ(c.uart);
+}
+
+template <void (*WRITE)(Uart8250&, std::uint8_t)>
+void write_and_follow(PcMachine& m, SerialCard& c, std::uint8_t value) {
+    WRITE(c.uart, value);
+    after_card_access(m, c);
+}
+
+template <void (*WRITE)(Uart8250&, std::uint8_t)>
+void write_only(PcMachine&, SerialCard& c, std::uint8_t value) {
+    WRITE(c.uart, value);
+}
+
 }  // namespace
+
+const CardRead PC_CARD_READ[8] = {
+    read_and_follow<uart_read_rbr>, read_only<uart_read_ier>,   read_and_follow<uart_read_iir>,
+    read_only<uart_read_lcr>,       read_only<uart_read_mcr>,   read_and_follow<uart_read_lsr>,
+    read_and_follow<uart_read_msr>, read_only<uart_read_scr>,
+};
+
+const CardWrite PC_CARD_WRITE[8] = {
+    write_and_follow<uart_write_thr>, write_and_follow<uart_write_ier>,
+    write_only<uart_write_nothing>,   write_only<uart_write_lcr>,
+    write_and_follow<uart_write_mcr>, write_only<uart_write_nothing>,
+    write_only<uart_write_nothing>,   write_only<uart_write_scr>,
+};
 
 PcMachine::PcMachine(Line& line_) : line(line_) {
     master.vector_base = 0x08;
@@ -145,19 +194,22 @@ PcMachine::PcMachine(Line& line_) : line(line_) {
     digi.line = &line;
 }
 
-std::uint8_t pc_in(PcMachine& m, std::uint16_t port) {
+std::uint8_t pc_in_search(PcMachine& m, std::uint16_t port) {
     SerialCard* c = card_for(m, port);
     if (!c) return other_in(m, port);
+    keep_hot(m, *c);
     const std::uint8_t v = uart_read_register(c->uart, static_cast<std::uint8_t>(port - c->base));
     if (m.log_io) log_access(m, {port, v, false});
     after_card_access(m, *c);
     return v;
 }
 
-void pc_out(PcMachine& m, std::uint16_t port, std::uint8_t value) {
+void pc_out_search(PcMachine& m, std::uint16_t port, std::uint8_t value) {
     if (m.log_io) log_access(m, {port, value, true});
+    if (is_controller_port(port)) return controller_out(m, port, value);
     SerialCard* c = card_for(m, port);
-    if (!c) return other_out(m, port, value);
+    if (!c) return after_other_access(m, false);
+    keep_hot(m, *c);
     uart_write_register(c->uart, static_cast<std::uint8_t>(port - c->base), value);
     after_card_access(m, *c);
 }
@@ -183,6 +235,8 @@ void pc_int(PcMachine& m, std::uint8_t n, Registers& r) { cpu_int(m.cpu, n, r); 
 void pc_fit_serial(PcMachine& m, std::uint16_t base, std::uint8_t irq) {
     if (base == 0) return;
     m.lines_stale = true;
+    m.hot = nullptr;
+    m.hot_base = PcMachine::NO_HOT_CARD;
     if (SerialCard* c = pc_serial_at(m, base)) {
         c->irq = irq;
         return;

@@ -66,12 +66,46 @@ struct PcMachine {
     std::array<std::uint8_t, 16> raised{};
     std::uint16_t levels = 0;
     bool lines_stale = true;            // a card was fitted or rewired since
+    // The card the last access went to, kept for the next one: an access
+    // to its registers needs no search. Only a card that answers all of
+    // its eight ports (none of them a controller's or an earlier card's)
+    // is kept, and none while the lines are stale. hot_base is its base,
+    // or NO_HOT_CARD, which no port reaches.
+    static constexpr std::uint32_t NO_HOT_CARD = 0x10000;
+    SerialCard* hot = nullptr;
+    std::uint32_t hot_base = NO_HOT_CARD;
 };
 
+// The bus's side road, out of line (pc_in and pc_out below are the way
+// in): an access to a controller, to a card other than the last one or to
+// nothing, or one that is logged.
+std::uint8_t pc_in_search(PcMachine& m, std::uint16_t port);
+void pc_out_search(PcMachine& m, std::uint16_t port, std::uint8_t value);
+// A card's register at each offset, read or written, and what follows the
+// access: the controller takes up the card's interrupt output, and an
+// interrupt goes in if the processor lets it.
+using CardRead = std::uint8_t (*)(PcMachine& m, SerialCard& c);
+using CardWrite = void (*)(PcMachine& m, SerialCard& c, std::uint8_t value);
+extern const CardRead PC_CARD_READ[8];
+extern const CardWrite PC_CARD_WRITE[8];
+
 // IN and OUT on an 8-bit port. An address with no device behind it reads
-// FFh, as a floating bus does, and ignores writes.
-std::uint8_t pc_in(PcMachine& m, std::uint16_t port);
-void pc_out(PcMachine& m, std::uint16_t port, std::uint8_t value);
+// FFh, as a floating bus does, and ignores writes. A driver makes several
+// of these for every byte, most of them to the card it made the last one
+// to, so that case is written out here, to be compiled into the driver's
+// own code: straight to the register.
+inline std::uint8_t pc_in(PcMachine& m, std::uint16_t port) {
+    const std::uint32_t offset = port - m.hot_base;
+    if (offset >= 8 || m.log_io) return pc_in_search(m, port);
+    return PC_CARD_READ[offset](m, *m.hot);
+}
+
+inline void pc_out(PcMachine& m, std::uint16_t port, std::uint8_t value) {
+    const std::uint32_t offset = port - m.hot_base;
+    if (offset >= 8 || m.log_io) return pc_out_search(m, port, value);
+    PC_CARD_WRITE[offset](m, *m.hot, value);
+}
+
 // CLI and STI; STI lets waiting interrupts in at once.
 void pc_disable_interrupts(PcMachine& m);
 void pc_enable_interrupts(PcMachine& m);

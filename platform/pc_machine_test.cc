@@ -46,6 +46,31 @@ TEST(PcBus, AnAddressWithNoDeviceReadsFF) {
     }
 }
 
+// Whichever device an access went to last, the next reaches the one that
+// answers its port: the first card fitted where two overlap, a controller
+// among a card's ports, a card whose last ports wrap round to port 0.
+TEST(PcBus, EachPortReachesItsDeviceWhateverWasReachedBefore) {
+    FakeLine line;
+    PcMachine pc{line};
+    pc_fit_serial(pc, 0x3F8, 4);
+    pc_fit_serial(pc, 0x3FC, 3);                    // 3FCh-3FFh answer to 3F8h's card
+    pc_fit_serial(pc, 0x01C, 5);                    // 20h-21h answer to the master
+    pc_fit_serial(pc, 0xFFFA, 7);                   // its scratch register is at 1
+    const struct { std::uint16_t port; std::uint8_t value; } writes[] = {
+        {0x3FF, 0xA1}, {0x403, 0xB1}, {0x023, 0xC1}, {0x001, 0xD1},
+    };
+    for (const auto& w : writes) pc_out(pc, w.port, w.value);
+    const struct { std::uint16_t port; std::uint8_t want; } reads[] = {
+        {0x3FF, 0xA1}, {0x403, 0xB1}, {0x3FF, 0xA1}, {0x403, 0xB1},
+        {0x023, 0xC1}, {0x021, 0xB8}, {0x023, 0xC1},
+        {0xFFFA + UART_LCR, 0x00}, {0x001, 0xD1}, {0x3FF, 0xA1},
+    };
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.port);
+        EXPECT_EQ(r.want, pc_in(pc, r.port));
+    }
+}
+
 TEST(Uart8250, DivisorLatchSharesTheFirstTwoOffsets) {
     Machine m;
     m.out(UART_IER, 0x05);

@@ -3,6 +3,7 @@
 // Two of them make the PC's pair (see pc_machine.h).
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 namespace platform {
@@ -37,11 +38,36 @@ inline void pic_set_lines(Pic8259& pic, std::uint8_t levels, std::uint8_t which)
 inline bool pic_requesting(const Pic8259& pic) { return pic.irr & ~pic.imr; }
 // The line the controller would interrupt for now (unmasked, requested, not
 // held back by one of equal or higher priority in service), or -1.
-int pic_pending(const Pic8259& pic);
+inline int pic_pending(const Pic8259& pic) {
+    const unsigned requests = pic.irr & ~pic.imr & 0xFFu;
+    if (!requests) return -1;
+    // Line 0 is the highest priority: the lowest request counts, unless a
+    // line at or above it is in service.
+    const int irq = std::countr_zero(requests);
+    return pic.isr & ((2u << irq) - 1) ? -1 : irq;
+}
 // The processor takes the interrupt: request moves to in-service.
-void pic_acknowledge(Pic8259& pic, int irq);
+inline void pic_acknowledge(Pic8259& pic, int irq) {
+    const auto bit = static_cast<std::uint8_t>(1u << irq);
+    pic.irr &= static_cast<std::uint8_t>(~bit);
+    pic.isr |= bit;
+}
 // Port access: offset 0 is the command port, 1 the mask port.
 std::uint8_t pic_read(const Pic8259& pic, int offset);
-void pic_write(Pic8259& pic, int offset, std::uint8_t value);
+inline void pic_write(Pic8259& pic, int offset, std::uint8_t value) {
+    if (offset == 1) {
+        pic.imr = value;
+        return;
+    }
+    if (value == PIC_EOI) {
+        // Non-specific: ends the highest-priority request in service, the
+        // lowest bit set.
+        pic.isr &= static_cast<std::uint8_t>(pic.isr - 1);
+    } else if ((value & 0xE0) == 0x60) {
+        pic.isr &= static_cast<std::uint8_t>(~(1u << (value & 7)));   // specific EOI
+    } else if ((value & 0x18) == 0x08 && (value & 0x02)) {
+        pic.read_isr = value & 0x01;                                   // OCW3
+    }
+}
 
 }  // namespace platform

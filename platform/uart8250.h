@@ -50,14 +50,148 @@ struct Uart8250 {
     bool fifo_enabled = false;
 };
 
-std::uint8_t uart_read_register(Uart8250& u, std::uint8_t offset);
-void uart_write_register(Uart8250& u, std::uint8_t offset, std::uint8_t value);
+// The register model is written out here, inline: the bus runs it at
+// every port access, usually with a constant register, and a call per
+// access would cost more than the access does. What rarely happens (a
+// modem line moving, a byte arriving, one leaving for the line) is in
+// uart8250.cc.
+
+// The modem lines moved from what MSR shows: takes `now` and notes the
+// change in the delta bits.
+void uart_modem_moved(Uart8250& u, std::uint8_t now);
+// Takes the line's next byte into the receive buffer; the buffer is free.
+void uart_receive_next(Uart8250& u);
+// Hands a byte to the line (or, in loopback, back to the receiver).
+void uart_transmit(Uart8250& u, std::uint8_t byte);
+
+inline std::uint8_t uart_modem_lines(const Uart8250& u) {
+    if (u.mcr & MCR_LOOP) {
+        // Loopback: the modem inputs read the UART's own outputs.
+        std::uint8_t v = 0;
+        if (u.mcr & MCR_RTS) v |= MSR_CTS;
+        if (u.mcr & MCR_DTR) v |= MSR_DSR;
+        if (u.mcr & MCR_OUT1) v |= MSR_RI;
+        if (u.mcr & MCR_OUT2) v |= MSR_DCD;
+        return v;
+    }
+    if (u.line && u.line->carrier()) return MSR_CTS | MSR_DSR | MSR_DCD;
+    return 0;
+}
+
+inline void uart_follow_modem(Uart8250& u) {
+    const std::uint8_t now = uart_modem_lines(u);
+    if ((now ^ u.msr) & 0xF0) uart_modem_moved(u, now);
+}
+
+inline void uart_take_next_byte(Uart8250& u) {
+    if ((u.lsr & LSR_DR) || !u.line || (u.mcr & MCR_LOOP)) return;
+    if (u.line->available() != 0) uart_receive_next(u);
+}
+
 // What the hardware does on its own between two accesses: the next byte
 // comes in from the line when the receive buffer is free, and the modem
 // lines follow the carrier.
-void uart_sample_line(Uart8250& u);
+inline void uart_sample_line(Uart8250& u) {
+    uart_follow_modem(u);
+    uart_take_next_byte(u);
+}
+
 // The interrupt identification the UART would show now.
-std::uint8_t uart_identify(const Uart8250& u);
+inline std::uint8_t uart_identify(const Uart8250& u) {
+    if ((u.ier & IER_LINE) && (u.lsr & LSR_ERRORS)) return 0x06;
+    if ((u.ier & IER_DATA) && (u.lsr & LSR_DR)) return 0x04;
+    if ((u.ier & IER_THRE) && u.thre_pending) return 0x02;
+    if ((u.ier & IER_MODEM) && (u.msr & MSR_DELTAS)) return 0x00;
+    return 0x01;
+}
+
+// Each register on its own, as the bus's table of them calls it; what the
+// divisor latch bit (DLAB) turns the first two offsets into is there too.
+inline std::uint8_t uart_read_rbr(Uart8250& u) {
+    if (u.lcr & LCR_DLAB) return static_cast<std::uint8_t>(u.divisor);
+    const std::uint8_t v = u.rbr;
+    u.lsr &= static_cast<std::uint8_t>(~LSR_DR);
+    uart_take_next_byte(u);
+    return v;
+}
+inline std::uint8_t uart_read_ier(Uart8250& u) {
+    if (u.lcr & LCR_DLAB) return static_cast<std::uint8_t>(u.divisor >> 8);
+    return u.ier;
+}
+inline std::uint8_t uart_read_iir(Uart8250& u) {
+    uart_sample_line(u);
+    const std::uint8_t v = uart_identify(u);
+    if (v == 0x02) u.thre_pending = false;
+    return u.fifo_enabled ? static_cast<std::uint8_t>(v | 0xC0) : v;
+}
+inline std::uint8_t uart_read_lcr(Uart8250& u) { return u.lcr; }
+inline std::uint8_t uart_read_mcr(Uart8250& u) { return u.mcr; }
+inline std::uint8_t uart_read_lsr(Uart8250& u) {
+    uart_take_next_byte(u);
+    const std::uint8_t v = u.lsr;
+    u.lsr &= static_cast<std::uint8_t>(~LSR_ERRORS);
+    return v;
+}
+inline std::uint8_t uart_read_msr(Uart8250& u) {
+    uart_follow_modem(u);
+    const std::uint8_t v = u.msr;
+    u.msr &= static_cast<std::uint8_t>(~MSR_DELTAS);
+    return v;
+}
+inline std::uint8_t uart_read_scr(Uart8250& u) { return u.scr; }
+
+inline void uart_write_thr(Uart8250& u, std::uint8_t value) {
+    if (u.lcr & LCR_DLAB) {
+        u.divisor = static_cast<std::uint16_t>((u.divisor & 0xFF00) | value);
+        return;
+    }
+    u.thre_pending = false;
+    uart_transmit(u, value);
+}
+inline void uart_write_ier(Uart8250& u, std::uint8_t value) {
+    if (u.lcr & LCR_DLAB) {
+        u.divisor = static_cast<std::uint16_t>((u.divisor & 0x00FF) | (value << 8));
+        return;
+    }
+    // Enabling the transmit interrupt with the holding register empty
+    // raises it; disabling it drops what was waiting.
+    if ((value & IER_THRE) && !(u.ier & IER_THRE) && (u.lsr & LSR_THRE)) u.thre_pending = true;
+    if (!(value & IER_THRE)) u.thre_pending = false;
+    u.ier = value & 0x0F;
+}
+inline void uart_write_lcr(Uart8250& u, std::uint8_t value) { u.lcr = value; }
+inline void uart_write_mcr(Uart8250& u, std::uint8_t value) {
+    u.mcr = value & 0x1F;
+    uart_follow_modem(u);
+}
+// IIR (no FIFO control on an 8250), LSR and MSR ignore writes.
+inline void uart_write_nothing(Uart8250&, std::uint8_t) {}
+inline void uart_write_scr(Uart8250& u, std::uint8_t value) { u.scr = value; }
+
+inline std::uint8_t uart_read_register(Uart8250& u, std::uint8_t offset) {
+    switch (offset & 7) {
+    case UART_RBR: return uart_read_rbr(u);
+    case UART_IER: return uart_read_ier(u);
+    case UART_IIR: return uart_read_iir(u);
+    case UART_LCR: return uart_read_lcr(u);
+    case UART_MCR: return uart_read_mcr(u);
+    case UART_LSR: return uart_read_lsr(u);
+    case UART_MSR: return uart_read_msr(u);
+    default: return uart_read_scr(u);
+    }
+}
+
+inline void uart_write_register(Uart8250& u, std::uint8_t offset, std::uint8_t value) {
+    switch (offset & 7) {
+    case UART_RBR: return uart_write_thr(u, value);
+    case UART_IER: return uart_write_ier(u, value);
+    case UART_LCR: return uart_write_lcr(u, value);
+    case UART_MCR: return uart_write_mcr(u, value);
+    case UART_SCR: return uart_write_scr(u, value);
+    default: return uart_write_nothing(u, value);
+    }
+}
+
 // The UART's interrupt output as the bus sees it: a pending enabled
 // interrupt, gated by OUT2. Asked at every access, so it is worked out from
 // the register bits at once (each cause is at its IER enable bit).
