@@ -127,6 +127,14 @@ inline void after_other_access(PcMachine& m, bool slave) {
     let_interrupts_in(m);
 }
 
+// A card on a line takes what has arrived and follows the carrier. Out of
+// line: the loop over the cards stays short, and a driver that uses none
+// (FOSSIL, DigiBoard) pays for no more than that loop.
+[[gnu::noinline]] void sample_card(PcMachine& m, SerialCard& c) {
+    uart_sample_line(c.uart);
+    if (uart_interrupt_line(c.uart) != c.line_up || m.lines_stale) card_moved(m, c);
+}
+
 // An access to a controller or to a port nothing answers (FFh).
 [[gnu::noinline]] std::uint8_t other_in(PcMachine& m, std::uint16_t port) {
     const bool controller = is_controller_port(port);
@@ -223,10 +231,7 @@ void pc_enable_interrupts(PcMachine& m) {
 
 void pc_service(PcMachine& m) {
     for (SerialCard& c : m.serial)
-        if (c.uart.line) {
-            uart_sample_line(c.uart);
-            if (uart_interrupt_line(c.uart) != c.line_up || m.lines_stale) card_moved(m, c);
-        }
+        if (c.uart.line) sample_card(m, c);
     after_other_access(m, false);
 }
 
