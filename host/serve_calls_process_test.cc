@@ -51,6 +51,10 @@ TEST(ServeCalls, EachCallerGetsANodeUntilAllAreBusy) {
     EXPECT_NE(std::string::npos, rig.log.str().find(" a call turned away: all 2 nodes are busy"))
         << rig.log.str();
     ASSERT_TRUE(rig.log_in(a, "Bram", "bramble"));
+    ASSERT_TRUE(rig.run_until([&] {
+        const Call* on_1 = rig.call_on(1);
+        return on_1 && on_1->playing;
+    }));
     ASSERT_TRUE(rig.run_until([&] { return b.shows("node 2."); }));
     // The same character cannot enter twice.
     b.type("bram\r");
