@@ -158,7 +158,8 @@ DemoCharacter caller_for(const formats::PlayerRecord& record, std::uint16_t numb
         return c;
     }
     std::string first = record.ident_name.empty() ? record.name : record.ident_name;
-    std::string last = "Player";
+    // A one-word name has no surname: none is made up.
+    std::string last;
     if (std::size_t sp = first.find(' '); sp != std::string::npos) {
         last = first.substr(sp + 1);
         first = first.substr(0, sp);

@@ -78,8 +78,8 @@ std::vector<std::string> drop_file_lines(const DemoCharacter& who, std::uint16_t
                                          std::int32_t connect_speed, int minutes_left,
                                          std::uint8_t graphics_mode = 3);
 
-// The user for a record: the demo's own when there is one, else names made
-// from the character's.
+// The user for a record: the demo's own when there is one, else the
+// character's name split at its first blank (a one-word name: no surname).
 DemoCharacter caller_for(const PlayerRecord& record, std::uint16_t number);
 
 }  // namespace formats

@@ -68,12 +68,18 @@ TEST(Play, FairyTravelsThroughTheDropFile) {
     EXPECT_EQ("FAIRY YES", h.lines("/games/velm/INFO.1")[3]);
 }
 
+// The report's column of values before the trip.
+std::string report_column(std::string s) { return s + std::string(14 - s.size(), ' '); }
+
+// The report names what the game names: Defense, and the horse as yes or
+// no, as `show` does.
 TEST(Play, DescribesWhatChanged) {
     DemoHost h;
     Snapshot before = take_snapshot(h.files, h.inst, 0);
     Snapshot after = before;
     after.player.gold = 2650;
     after.player.horse = 1;
+    after.player.defence = before.player.defence + 3;
     after.has_daily = true;
     after.searches_left = 74;
     after.news = before.news + "`$ Bram `%met the `!Lost Warrior `@Jasmine `%at the Inn.`% \r\n";
@@ -81,7 +87,9 @@ TEST(Play, DescribesWhatChanged) {
     const std::vector<std::string> want = {
         "What changed for Bram:",
         "  Gold in hand        2,400         -> 2,650",
-        "  Horse               0             -> 1",
+        "  Defense             " + report_column(std::to_string(before.player.defence)) + "-> " +
+            std::to_string(before.player.defence + 3),
+        "  Horse               no            -> yes",
         "  Searches left today -             -> 74",
         "",
         "New in the daily news:",

@@ -402,6 +402,7 @@ std::string login_resume(Login& l, LoginWorld& w, const LoginWorkDone& done) {
 
 std::string login_start(Login& l, LoginWorld& w) {
     return "\r\n" + w.bbs_name + ", node " + std::to_string(w.node) + ".\r\n" +
+           (w.online.empty() ? std::string() : "On now: " + w.online + ".\r\n") +
            "Give the name of your character, or a new name to make one.\r\n" + ask_name(l);
 }
 

@@ -39,6 +39,8 @@ struct LoginWorld {
     // it away from the relay and hands the result to login_resume;
     // otherwise it is done at once, with files and clock above.
     bool defer_work = false;
+    // Who else is on, for the greeting ("node 1 Bram, node 3 Zoë"); "" nobody.
+    std::string online{};
 };
 
 // The login's work that may wait: a password hash (tens of milliseconds

@@ -28,6 +28,8 @@
 #include "host/demo.h"
 #include "host/door_command.h"
 #include "host/module_list.h"
+#include "host/passwd_command.h"
+#include "host/who.h"
 #include "host/play.h"
 #include "host/program_copy.h"
 #include "host/serve.h"
@@ -51,6 +53,8 @@ constexpr platform::ProgramInfo HOST_INFO = {
     "usage: velmhost init [--empty] DIR\n"
     "       velmhost play DIR [NODE [RECORD]]\n"
     "       velmhost show DIR\n"
+    "       velmhost who DIR\n"
+    "       velmhost passwd [--clear] DIR NAME\n"
     "       velmhost serve [--nodes N] [--listen ADDRESS] [--idle MINUTES]\n"
     "                      [--web PORT [--web-origin ORIGIN]...] [--ssh PORT]\n"
     "                      [--rlogin PORT --rlogin-allow ADDRESS[/BITS]...]\n"
@@ -66,6 +70,10 @@ constexpr platform::ProgramInfo HOST_INFO = {
     "  play DIR      a local game on NODE (1) as the character at RECORD (0),\n"
     "                then what the trip changed\n"
     "  show DIR      the characters, the news and the mail\n"
+    "  who DIR       who is on which node just now\n"
+    "  passwd DIR NAME  sets the password of the character NAME for serve's\n"
+    "                callers (typed twice on this terminal); --clear takes it\n"
+    "                out, so the next caller to give the name chooses one\n"
     "  serve DIR PORT  a telnet BBS on 127.0.0.1:PORT (telnet 127.0.0.1 PORT):\n"
     "                a login, then the door; nodes 1 to N (255), --listen for\n"
     "                another address; --web PORT adds the web terminal\n"
@@ -267,6 +275,22 @@ bool ports_differ(const host::ServeOptions& opt) {
     return true;
 }
 
+int run_who(const std::string& dir) {
+    const host::Installation inst = host::installation(absolute(dir));
+    if (!installed(inst)) return fail("no installation in " + dir);
+    platform::LinuxFiles files;
+    const std::vector<host::OnlineNode> on = host::who_is_online(files, inst);
+    if (on.empty()) std::cout << "Nobody is on just now.\n";
+    for (const host::OnlineNode& n : on) std::cout << host::online_text(n) << "\n";
+    return 0;
+}
+
+int run_passwd_command(const std::string& dir, const std::string& name, bool clear) {
+    const host::Installation inst = host::installation(absolute(dir));
+    if (!installed(inst)) return fail("no installation in " + dir);
+    return host::run_passwd(inst, name, clear, std::cout, std::cerr);
+}
+
 // serve [--nodes N] [--listen ADDRESS] [--web PORT] [--web-origin ORIGIN]... [--ssh PORT]
 //       [--rlogin PORT --rlogin-allow ADDRESS[/BITS]...] DIR PORT|off
 int run_serve(const std::vector<std::string>& args) {
@@ -306,6 +330,10 @@ int run_serve(const std::vector<std::string>& args) {
             plain.push_back(a);
         }
     }
+    if (plain.empty()) return fail("serve needs the installation's directory and a port: velmhost serve DIR PORT");
+    if (plain.size() == 1)
+        return fail("serve needs a port to take telnet callers on: velmhost serve " + plain[0] +
+                    " PORT (or off, with --web, --ssh or --rlogin PORT)");
     if (plain.size() != 2) return usage();
     opt.telnet = plain[1] != "off";
     if (!opt.telnet && opt.web_port < 0 && opt.ssh_port < 0 && opt.rlogin_port < 0)
@@ -370,6 +398,10 @@ int run(const std::vector<std::string>& args, const std::string& self) {
     if (command == "init" && args.size() == 3 && dir == "--empty") return run_init(args[2], true, self);
     if (command == "init" && args.size() == 2) return run_init(dir, false, self);
     if (command == "show" && args.size() == 2) return run_show(dir);
+    if (command == "who" && args.size() == 2) return run_who(dir);
+    if (command == "passwd" && args.size() == 3) return run_passwd_command(dir, args[2], false);
+    if (command == "passwd" && args.size() == 4 && dir == "--clear")
+        return run_passwd_command(args[2], args[3], true);
     if (command == "play" && args.size() <= 4) {
         const long node = args.size() > 2 ? number_arg(args[2], 1, 255) : 1;
         const long record = args.size() > 3 ? number_arg(args[3], 0, 65535) : 0;

@@ -51,11 +51,10 @@ constexpr Field FIELDS[] = {
     {"Gold in hand", [](const PlayerRecord& p) -> std::int32_t { return p.gold; }},
     {"Gold in bank", [](const PlayerRecord& p) -> std::int32_t { return p.bank; }},
     {"Attack", [](const PlayerRecord& p) -> std::int32_t { return p.attack; }},
-    {"Defence", [](const PlayerRecord& p) -> std::int32_t { return p.defence; }},
+    {"Defense", [](const PlayerRecord& p) -> std::int32_t { return p.defence; }},
     {"Charm", [](const PlayerRecord& p) -> std::int32_t { return p.charm; }},
     {"Gems", [](const PlayerRecord& p) -> std::int32_t { return p.gems; }},
     {"Lay points", [](const PlayerRecord& p) -> std::int32_t { return p.lays; }},
-    {"Horse", [](const PlayerRecord& p) -> std::int32_t { return p.horse; }},
     {"Children", [](const PlayerRecord& p) -> std::int32_t { return p.children; }},
     {"Death Knight uses", [](const PlayerRecord& p) -> std::int32_t { return p.skill_uses[0]; }},
     {"Mystical uses", [](const PlayerRecord& p) -> std::int32_t { return p.skill_uses[1]; }},
@@ -139,6 +138,12 @@ std::vector<std::string> describe_changes(const Snapshot& before, const Snapshot
         const std::int32_t a = f.get(before.player), b = f.get(after.player);
         if (a == b) continue;
         out.push_back(change_line(f.label, module::format_number(a), module::format_number(b)));
+        any = true;
+    }
+    // Yes or no, as `show` and the game tell them.
+    if (before.player.horse != after.player.horse) {
+        out.push_back(change_line("Horse", before.player.horse == 1 ? "yes" : "no",
+                                  after.player.horse == 1 ? "yes" : "no"));
         any = true;
     }
     if (before.fairy != after.fairy) {

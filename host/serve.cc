@@ -10,6 +10,7 @@
 #include "formats/module_config.h"
 #include "host/characters.h"
 #include "host/module_list.h"
+#include "host/who.h"
 #include "host/refused_login.h"
 #include "host/serve_limits.h"
 #include "host/serve_rlogin.h"
@@ -123,6 +124,16 @@ void take_terminal(Call& c) {
     if (c.login.step != Login::Step::TERMINAL) c.login.charset = charset_for_terminal(term.type);
 }
 
+// Who else is on, for a new caller's greeting.
+std::string online_now(Server& s, int self) {
+    std::string out;
+    for (const OnlineNode& n : who_is_online(s.files, s.inst)) {
+        if (n.node == self) continue;
+        out += (out.empty() ? "" : ", ") + online_text(n);
+    }
+    return out;
+}
+
 std::string lines_busy(const Server& s) {
     return s.opt.nodes == 1 ? std::string("\r\nThe line is busy; please call again later.\r\n")
                             : "\r\nAll " + std::to_string(s.opt.nodes) +
@@ -163,6 +174,7 @@ Call* serve_take_call(Server& s, int fd, std::unique_ptr<Transport> transport,
     c.relay.to_caller += c.relay.transport->greeting();
     take_terminal(c);
     LoginWorld w = world_for(s, c);
+    w.online = online_now(s, c.node);
     std::string greeting;
     if (const std::uint16_t err = guarded([&] {
             greeting = as ? login_start_as(c.login, w, *as) : login_start(c.login, w);
@@ -541,12 +553,12 @@ int serve(const Installation& inst, const ServeOptions& opt, std::ostream& log) 
     const std::string fitted = fit_descriptors(s.opt.nodes);
     s.wake_fd = platform::signals_wake_fd();
     std::string error;
-    if (!serve_open(s, error)) {
-        log << "velmhost: cannot serve on " << opt.listen_address << ": " << error << std::endl;
-        return 1;
-    }
     const bool v6 = opt.listen_address.find(':') != std::string::npos;
     const std::string host = v6 ? "[" + opt.listen_address + "]" : opt.listen_address;
+    if (!serve_open(s, error)) {
+        log << "velmhost: cannot serve on " << host << ", " << error << std::endl;
+        return 1;
+    }
     log << wall_time(clock) << " serving " << inst.root << " on";
     if (opt.telnet)
         log << " " << host << ":" << opt.port << " (telnet " << opt.listen_address << " "
@@ -560,7 +572,8 @@ int serve(const Installation& inst, const ServeOptions& opt, std::ostream& log) 
         << inst.host_dir << MODULE_LIST_FILE << ")" << std::endl;
     if (!fitted.empty()) log << wall_time(clock) << " " << fitted << "." << std::endl;
     while (!s.stopping || !s.calls.empty()) serve_step(s, -1);
-    log << wall_time(clock) << " stopped after " << s.calls_taken << " calls." << std::endl;
+    log << wall_time(clock) << " stopped after " << s.calls_taken
+        << (s.calls_taken == 1 ? " call." : " calls.") << std::endl;
     return 0;
 }
 

@@ -127,7 +127,7 @@ TEST(Serve, StoppingTheServerEndsItsDoors) {
     const std::string log = demo.logged();
     EXPECT_NE(std::string::npos, log.find(" node 1 Gorm: ended by the host's stop, the door ended with status 0"))
         << log;
-    EXPECT_NE(std::string::npos, log.find("stopped after 1 calls.")) << log;
+    EXPECT_NE(std::string::npos, log.find("stopped after 1 call.")) << log;
 }
 
 }  // namespace

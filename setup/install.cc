@@ -124,8 +124,9 @@ bool ready_to_install(SetupState& st) {
         return false;
     }
     if (entry_present(st.os.files, host + ENTRY_FILE)) {
-        refuse(st, {"`$The Forest Glombery is already in " + path_for_screen(host) + ENTRY_FILE +
-                        "`$: nothing was added.",
+        // The list's path on a line of its own, so the lines fit 80 columns.
+        refuse(st, {"`$The Forest Glombery is already in VELM's list of extra places,",
+                    "`$" + path_for_screen(host) + ENTRY_FILE + ": nothing was added.",
                     "`2To install it from here instead, choose `%U`2ninstall first."});
         return false;
     }

@@ -141,11 +141,12 @@ TEST(InstallModule, RefusesWhatItCannotFinish) {
         {"a directory named in UTF-8", "/srv/b\xC3\xB6rse/", "",
          "GLOMBERY.CFG names /srv/b\x94rse/ as VELM's directory,\n"},
         {"already installed", "/velm/", crlf({"A", RUN_LINE, DESCRIPTION}),
-         "The Forest Glombery is already in /velm/3RDPARTY.DAT: nothing was added.\n"
+         "The Forest Glombery is already in VELM's list of extra places,\n"
+         "/velm/3RDPARTY.DAT: nothing was added.\n"
          "To install it from here instead, choose Uninstall first.\n"},
         {"installed from elsewhere, entry edited by hand", "/velm/",
          crlf({"/old/place/glombery.exe *", "The Forest Glombery"}),
-         "is already in /velm/3RDPARTY.DAT: nothing was added.\n"},
+         "\n/velm/3RDPARTY.DAT: nothing was added.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
