@@ -55,8 +55,8 @@ void read_caller(Relay& r, std::int64_t now_ms) {
     if (r.transport->peer_done()) r.close_when_sent = true;
     if (r.door_fd >= 0) {
         r.to_door += r.translator.keys(plain);
-    } else if (!r.door_started()) {
-        r.from_caller += plain;
+    } else if (!r.door_started() || r.door_ended()) {
+        r.from_caller += plain;             // for the host: the login, or its menu after
     }
 }
 
@@ -154,6 +154,19 @@ void relay_attach_door(Relay& r, int pid, int fd) {
     r.door_reading = true;
     r.to_door += r.translator.keys(r.from_caller);     // typed ahead past the login
     r.from_caller.clear();
+}
+
+void relay_forget_door(Relay& r) {
+    r.door_pid = r.door_fd = -1;
+    r.door_reading = false;
+    r.to_door.clear();
+    r.door_status = -1;
+    r.hangup_ms = -1;
+    r.stops_sent = 0;
+    r.end = CallEnd::NONE;
+    r.screen = {};
+    r.last_key_ms = -1;
+    r.idle_warned = false;
 }
 
 void relay_say(Relay& r, std::string_view text) {

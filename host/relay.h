@@ -52,7 +52,7 @@ struct Relay {
     Translator translator;
     OutQueue to_caller;                     // ready for the wire
     std::string scratch;                    // the door's bytes translated, on their way
-    std::string from_caller;                // the caller's plain bytes, no door yet
+    std::string from_caller;                // the caller's plain bytes while no door runs
     std::int64_t stalled_since_ms = -1;
     bool close_when_sent = false;           // hang up once to_caller is out
     std::int64_t last_key_ms = -1;          // the caller's last key while the door runs
@@ -91,6 +91,9 @@ struct Relay {
 
 // The door has been started on fd (its end of the socket pair).
 void relay_attach_door(Relay& r, int pid, int fd);
+// After a door has ended, the call may start another for the same caller:
+// the first door's ending is forgotten.
+void relay_forget_door(Relay& r);
 // The host's own text for the caller (login, farewell), made ready for
 // the caller's transport.
 // After the door has spoken, a control sequence it left open is cancelled

@@ -1,6 +1,7 @@
 // The relay loop of velmhost serve.
 #include "host/serve.h"
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,7 @@ constexpr int ACCEPTS_PER_STEP = 16;
 constexpr int WORK_POLL_MS = 5;
 constexpr std::size_t DOOR_ERRORS_CHUNK = 4096;
 constexpr std::size_t DOOR_LINE_MAX = 1024;
+constexpr const char* HOST_MENU = "(P)lay again, (W)ho's online, or (G)oodbye? ";
 
 // Runs f, which may end in a run-time error (a host file that cannot be
 // read or written); 0, or the error's number. One caller's file trouble
@@ -342,11 +344,54 @@ void settle_after_call(Server& s, Call& c) {
         s.log << wall_time(s.clock) << " node " << c.node << ": the door would not start ("
               << (s.opt.door_program.empty() ? s.inst.module_dir + "glombery" : s.opt.door_program)
               << ")" << std::endl;
-    if (c.relay.caller_open()) {
-        relay_say(c.relay, never_ran ? "\r\nThe door would not start; the sysop has been told.\r\n"
-                                     : "\r\nBack at the BBS.  Goodbye!\r\n");
-        c.relay.close_when_sent = true;
+    if (!c.relay.caller_open()) return;
+    if (!never_ran && c.relay.end == CallEnd::DOOR_ENDED && !s.stopping) {
+        // Back through the game: the host's menu.
+        relay_say(c.relay, "\r\nBack at the BBS.\r\n" + std::string(HOST_MENU));
+        c.menu_since_ms = s.clock.monotonic_ms();
+        return;
     }
+    relay_say(c.relay, never_ran ? "\r\nThe door would not start; the sysop has been told.\r\n"
+                                 : "\r\nBack at the BBS.  Goodbye!\r\n");
+    c.relay.close_when_sent = true;
+}
+
+// The host's menu after the door: a key at a time, the rest ignored.
+void menu_input(Server& s, Call& c) {
+    if (c.menu_since_ms < 0 || !c.relay.caller_open() || c.relay.close_when_sent) return;
+    const std::string keys = std::move(c.relay.from_caller);
+    c.relay.from_caller.clear();
+    for (const char k : keys) {
+        const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(k)));
+        if (key == 'W') {
+            const std::string on = online_now(s, 0);
+            relay_say(c.relay, "W\r\n" + (on.empty() ? std::string("Nobody is on.") : "On now: " + on + ".") +
+                                   "\r\n" + HOST_MENU);
+        } else if (key == 'G' || key == '\r') {
+            relay_say(c.relay, "G\r\nGoodbye!\r\n");
+            c.relay.close_when_sent = true;
+            c.menu_since_ms = -1;
+            return;
+        } else if (key == 'P') {
+            relay_say(c.relay, "P\r\n");
+            c.menu_since_ms = -1;
+            c.playing = false;
+            c.settled = false;
+            c.door_started = false;
+            relay_forget_door(c.relay);
+            start_door(s, c);
+            return;
+        }
+    }
+}
+
+// A caller who sits at the host's menu does not keep the node.
+void menu_time_limit(Server& s, Call& c, std::int64_t now) {
+    if (c.menu_since_ms < 0 || c.relay.close_when_sent || !c.relay.caller_open()) return;
+    if (now - c.menu_since_ms < s.opt.login_limit_ms) return;
+    relay_say(c.relay, "\r\nGoodbye!\r\n");
+    c.relay.close_when_sent = true;
+    c.menu_since_ms = -1;
 }
 
 // Written when the call has ended, with the time it ended, so the log
@@ -374,6 +419,11 @@ std::int64_t next_deadline(Server& s, std::int64_t now) {
         }
         if (d >= 0 && (at < 0 || d < at)) at = d;
     }
+    for (const Call& c : s.calls)
+        if (c.menu_since_ms >= 0) {
+            const std::int64_t d = c.menu_since_ms + s.opt.login_limit_ms;
+            if (at < 0 || d < at) at = d;
+        }
     if (const std::int64_t d = web_deadline(s); d >= 0 && (at < 0 || d < at)) at = d;
     for (const auto& port : s.ports)
         if (const std::int64_t d = port->deadline(s, now); d >= 0 && (at < 0 || d < at)) at = d;
@@ -494,6 +544,8 @@ void serve_step(Server& s, int max_wait_ms) {
         if (items[i + 3].readable || items[i + 3].failed) read_door_errors(s, c, false);
         i += 4;
         after_login_input(s, c);
+        menu_input(s, c);
+        menu_time_limit(s, c, now);
         if (!c.playing && c.relay.caller_open() && !c.relay.close_when_sent &&
             now - c.started_ms >= s.opt.login_limit_ms) {
             // Told why, as far as the line takes it at once: a caller who

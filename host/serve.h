@@ -71,6 +71,7 @@ struct Call : HostCall {
     Relay relay;
     Login login;
     bool playing = false;                   // the door has been started
+    std::int64_t menu_since_ms = -1;        // at the host's menu after the door; -1 not
     int door_errors = -1;                   // the door's standard error, for the log
     std::string door_said;                  // of it, a line not yet ended
     std::string door_said_last;             // its last line logged: a repeat is not logged again

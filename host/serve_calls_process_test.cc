@@ -422,10 +422,46 @@ TEST(ServeCalls, TheFarewellAfterTheDoorIsInTheTerminalsOwnColours) {
     rig.server.opt.door_program = script_door(rig, "printf '\\033[0;32mReturning...\\r\\n'");
     TelnetClient& a = rig.call("xterm");
     ASSERT_TRUE(rig.log_in(a, "Gorm", "club-club"));
-    ASSERT_TRUE(rig.run_until([&] { return a.closed; })) << a.data;
-    EXPECT_NE(std::string::npos,
-              a.data.find("\x1b[0;32m\x1b[40mReturning...\r\n\x1b[0m\r\nBack at the BBS.  Goodbye!\r\n"))
+    ASSERT_TRUE(rig.run_until([&] { return a.shows("(G)oodbye? "); })) << a.data;
+    EXPECT_NE(std::string::npos, a.data.find("\x1b[0;32m\x1b[40mReturning...\r\n\x1b[0m\r\nBack at "
+                                             "the BBS.\r\n(P)lay again, (W)ho's online, or (G)oodbye? "))
         << a.data;
+}
+
+// Back through the game, a caller is at the host's menu: who is on, the
+// door again, goodbye. The call is one call, logged once at its end.
+TEST(ServeCalls, BackThroughTheGameTheHostsMenuPlaysAgainOrSaysGoodbye) {
+    ServeRig rig;
+    rig.server.opt.door_program = script_door(rig, "printf 'In the door.\\r\\n'");
+    TelnetClient& a = rig.call("xterm");
+    ASSERT_TRUE(rig.log_in(a, "Gorm", "club-club"));
+    ASSERT_TRUE(rig.run_until([&] { return a.shows("(G)oodbye? "); })) << a.data;
+    std::size_t mark = a.data.size();
+    a.type("w");
+    ASSERT_TRUE(rig.run_until([&] { return a.data.find("(G)oodbye? ", mark) != std::string::npos; }));
+    EXPECT_NE(std::string::npos, a.data.find("On now: node 1", mark)) << a.data.substr(mark);
+    mark = a.data.size();
+    a.type("p");                                        // the door once more
+    ASSERT_TRUE(rig.run_until([&] { return a.data.find("(G)oodbye? ", mark) != std::string::npos; }));
+    EXPECT_NE(std::string::npos, a.data.find("In the door.", mark)) << a.data.substr(mark);
+    a.type("g");
+    ASSERT_TRUE(rig.run_until([&] { return a.closed && rig.server.calls.empty(); })) << a.data;
+    EXPECT_TRUE(a.shows("Goodbye!"));
+    const std::string log = rig.log.str();
+    EXPECT_NE(std::string::npos, log.find(" Gorm: left through the game, the door ended")) << log;
+    EXPECT_EQ(log.find(" Gorm: left through the game"), log.rfind(" Gorm: left through the game"))
+        << log;
+}
+
+// A caller who sits at the menu is said goodbye to after the login's time.
+TEST(ServeCalls, ACallerWhoSitsAtTheHostsMenuIsSaidGoodbye) {
+    ServeRig rig;
+    rig.server.opt.door_program = script_door(rig, "exit 0");
+    TelnetClient& a = rig.call("xterm");
+    ASSERT_TRUE(rig.log_in(a, "Gorm", "club-club"));
+    ASSERT_TRUE(rig.run_until([&] { return a.shows("(G)oodbye? "); })) << a.data;
+    rig.clock.advance(rig.server.opt.login_limit_ms);
+    EXPECT_TRUE(rig.run_until([&] { return a.closed; })) << a.data;
 }
 
 TEST(ServeCalls, ADoorThatCannotRunIsToldToTheCallerAndTheSysop) {
@@ -568,6 +604,10 @@ TEST(ServeCalls, TheLogTellsHowTheDoorEndedTheCall) {
         TelnetClient& a = rig.call("xterm");
         ASSERT_TRUE(rig.log_in(a, "Gorm", "club-club"));
         a.type("x\r");
+        // Back through the game, the host's menu asks first.
+        ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.empty() || a.shows("(G)oodbye? "); }))
+            << rig.log.str();
+        a.type("g");
         ASSERT_TRUE(rig.run_until([&] { return rig.server.calls.empty(); })) << rig.log.str();
         EXPECT_NE(std::string::npos, rig.log.str().find(c.logged)) << rig.log.str();
     }

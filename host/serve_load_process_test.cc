@@ -100,8 +100,9 @@ bool drive(std::vector<Player>& players, Figures& f, std::mt19937& rng) {
             send(p, keys[rng() % 4]);
             p.mark = keep;
             p.waiting_first = false;
-        } else if (p.tc.closed && got.find("Back at the BBS") != std::string::npos) {
+        } else if (got.find("Back at the BBS") != std::string::npos) {
             p.left = true;              // the game itself ended the trip
+            p.tc.type("g");             // and the host's menu says goodbye
             p.step = p.steps.size();
         } else if (p.tc.closed || now - p.sent > std::chrono::seconds(60)) {
             p.failed = true;
