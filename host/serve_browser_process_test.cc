@@ -82,10 +82,10 @@ TEST(ServeBrowser, ANewCallerPlaysInChromiumAsTheDoorDrewIt) {
         R"x([{"status":"connected"},{"wait":"What is your name?"},{"type":"Wanda\r"},)x"
         R"x({"wait":"(Y/N)"},{"type":"y"},{"wait":"Password (4"},{"type":"wanda-pw\r"},)x"
         R"x({"wait":"same again"},{"type":"wanda-pw\r"},{"wait":"(M)ale"},{"type":"f"},)x"
-        R"x({"wait":"HOW LONG CAN YOU HOLD IT"},{"quiet":700},{"type":"\r"},)x"
-        R"x({"wait":"(C)ontinue into the Forest"},{"quiet":700},{"type":"c"},{"search":2},)x"
-        R"x({"quiet":700},{"type":"s"},{"quiet":700},{"dump":"before"},{"reload":true},)x"
-        R"x({"status":"connected"},{"quiet":700},{"dump":"after"},{"answer":"Your choice,"},)x"
+        R"x({"wait":"HOW LONG CAN YOU HOLD IT"},{"quiet":1500},{"type":"\r"},)x"
+        R"x({"wait":"(C)ontinue into the Forest"},{"quiet":1500},{"type":"c"},{"search":2},)x"
+        R"x({"quiet":1500},{"type":"s"},{"quiet":1500},{"dump":"before"},{"reload":true},)x"
+        R"x({"status":"connected"},{"quiet":1500},{"dump":"after"},{"answer":"Your choice,"},)x"
         R"x({"dump":"menu"},{"signal":")x" + dumped_flag + R"x("},{"until":")x" + go_flag +
         R"x("},{"type":"r"},{"finish":true}])x";
     std::atomic<bool> done{false};

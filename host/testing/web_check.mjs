@@ -150,7 +150,8 @@ async function waitQuiet(page, ms, timeout) {
   throw new Error(`the screen did not settle for ${ms} ms`);
 }
 
-const QUIET_MS = 700;
+// Longer than the longest pause the door makes in a scene (1 s).
+const QUIET_MS = 1500;
 const ANSWERS = ['y', 'n', '1', '2'];
 
 async function answerUntilMenu(page, menu, timeout) {
