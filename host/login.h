@@ -109,8 +109,9 @@ struct Login {
 // The greeting and the first prompt.
 std::string login_start(Login& l, LoginWorld& w);
 
-// A caller whose character is known before the login: a BBS named it
-// (RLogin), or the caller's SSH client gave its name and password.
+// A caller whose character is known before the login: a BBS that hands
+// its callers over named it, or the caller's client gave its name and
+// password before the call began.
 struct LoginAs {
     std::uint16_t record = 0;
     std::string name;
