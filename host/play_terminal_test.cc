@@ -252,9 +252,11 @@ TEST(PlayTerminal, At80x24TheTitleArtAndTheForestMenuAreWhole) {
         s->keys("Space");
         ASSERT_TRUE(s->wait_for("(C)ontinue into the Forest")) << s->screen();
         s->keys("c");
-        ASSERT_TRUE(s->wait_for("Your choice, Bram?")) << s->screen();
+        // The signpost asks "Your choice, Bram?" too: the forest's own
+        // menu and its prompt are waited for.
+        ASSERT_TRUE(s->wait_for("(R)un back to Town")) << s->screen();
+        ASSERT_TRUE(s->wait_for("Bram?  [S]")) << s->screen();
     }
-    EXPECT_NE(std::string::npos, short_pane.screen().find("(R)un back to Town")) << short_pane.screen();
     EXPECT_EQ(window(whole), window(short_pane));
 
     short_pane.keys("r");
