@@ -22,6 +22,7 @@
 #include <memory>
 #include <sstream>
 
+#include "host/testing/process_figures.h"
 #include "host/testing/serve_rig.h"
 #include "platform/linux_process.h"
 
@@ -30,6 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using testing::TelnetClient;
+using testing::cpu_ns;
 
 const std::string MENU = "(V)iew your Stats";
 
@@ -37,11 +39,6 @@ int env_number(const char* name, int fallback) {
     const char* v = std::getenv(name);
     const int n = v ? std::atoi(v) : 0;
     return n > 0 ? n : fallback;
-}
-
-long long cpu_ns(int pid) {
-    const std::string s = platform::testing::read_file("/proc/" + std::to_string(pid) + "/schedstat");
-    return s.empty() ? 0 : std::stoll(s);
 }
 
 // The processes whose parent is `parent` (the server's doors).

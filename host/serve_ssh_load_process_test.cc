@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "host/testing/process_figures.h"
 #include "host/testing/serve_rig.h"
 #include "host/testing/ssh_client.h"
 #include "platform/linux_process.h"
@@ -54,16 +55,6 @@ struct SshLoadCaller {
     }
 };
 
-std::string ssh_load_percentiles(std::vector<double> v) {
-    if (v.empty()) return "none";
-    std::sort(v.begin(), v.end());
-    const auto at = [&](double q) { return v[static_cast<std::size_t>(q * (v.size() - 1))]; };
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "n %zu  p50 %.1f ms  p99 %.1f ms  max %.1f ms", v.size(),
-                  at(0.5), at(0.99), v.back());
-    return buf;
-}
-
 // Moves the callers on until each is done; key-to-screen times of the
 // timed steps, by transport.
 void ssh_load_run(std::vector<SshLoadCaller*> callers, std::vector<double> ms[3]) {
@@ -94,17 +85,6 @@ void ssh_load_run(std::vector<SshLoadCaller*> callers, std::vector<double> ms[3]
         }
         platform::wait_readable({}, 1);
     }
-}
-
-std::int64_t ssh_load_cpu_ns(int pid) {
-    const std::string s = platform::testing::read_file("/proc/" + std::to_string(pid) + "/schedstat");
-    return std::atoll(s.c_str());
-}
-
-long ssh_load_rss_kib(int pid) {
-    const std::string s = platform::testing::read_file("/proc/" + std::to_string(pid) + "/status");
-    const std::size_t at = s.find("VmRSS:");
-    return at == std::string::npos ? -1 : std::atol(s.c_str() + at + 6);
 }
 
 // The stats screen and back, `rounds` times, from where the caller is.
@@ -211,11 +191,11 @@ TEST(ServeSshLoad, DISABLED_HundredSshAndFiftyRloginCallersBesideTelnet) {
     SshLoadServer srv;
     const int counts[3] = {SSH, RLOGIN, TELNET};
     std::vector<SshLoadCaller> groups[3];
-    long rss[4] = {ssh_load_rss_kib(srv.pid)};
+    long rss[4] = {testing::rss_kib(srv.pid)};
     for (Via via : {Via::TELNET, Via::RLOGIN, Via::SSH}) {
         const int v = static_cast<int>(via);
         groups[v] = ssh_load_connect(srv, via, counts[v]);
-        rss[3 - v] = ssh_load_rss_kib(srv.pid);
+        rss[3 - v] = testing::rss_kib(srv.pid);
     }
     // Each transport's memory: what the server grew by as its callers came.
     const long grew[3] = {rss[3] - rss[2], rss[2] - rss[1], rss[1] - rss[0]};
@@ -241,7 +221,7 @@ TEST(ServeSshLoad, DISABLED_HundredSshAndFiftyRloginCallersBesideTelnet) {
     ssh_load_run(all, ms);
     for (int v = 0; v < 3; ++v)
         std::printf("key to whole screen, %-6s (all at once): %s\n", VIA_NAMES[v],
-                    ssh_load_percentiles(ms[v]).c_str());
+                    testing::percentiles(ms[v]).c_str());
 
     // Each transport alone: the server's processor time per key.
     for (int v = 0; v < 3; ++v) {
@@ -251,12 +231,12 @@ TEST(ServeSshLoad, DISABLED_HundredSshAndFiftyRloginCallersBesideTelnet) {
             some.push_back(&c);
         }
         std::vector<double> alone[3];
-        const std::int64_t before = ssh_load_cpu_ns(srv.pid);
+        const std::int64_t before = testing::cpu_ns(srv.pid);
         ssh_load_run(some, alone);
         const double keys = static_cast<double>(alone[v].size());
         std::printf("server processor time per key, %-6s: %.1f us (%zu keys; key to screen %s)\n",
-                    VIA_NAMES[v], (ssh_load_cpu_ns(srv.pid) - before) / 1e3 / std::max(1.0, keys),
-                    alone[v].size(), ssh_load_percentiles(alone[v]).c_str());
+                    VIA_NAMES[v], (testing::cpu_ns(srv.pid) - before) / 1e3 / std::max(1.0, keys),
+                    alone[v].size(), testing::percentiles(alone[v]).c_str());
     }
 
     // A BBS off the list gets nothing.

@@ -20,6 +20,7 @@
 #include "formats/file_names.h"
 #include "formats/player_record.h"
 #include "host/testing/browser.h"
+#include "host/testing/process_figures.h"
 #include "host/testing/serve_rig.h"
 #include "platform/linux_process.h"
 
@@ -47,16 +48,6 @@ struct WebLoadCaller {
     void pump() { telnet ? telnet->pump() : web->pump(); }
     void type(const std::string& k) { telnet ? telnet->type(k) : web->type(k); }
 };
-
-std::string web_load_percentiles(std::vector<double> v) {
-    if (v.empty()) return "none";
-    std::sort(v.begin(), v.end());
-    const auto at = [&](double q) { return v[static_cast<std::size_t>(q * (v.size() - 1))]; };
-    char buf[160];
-    std::snprintf(buf, sizeof buf, "n %zu  p50 %.1f ms  p99 %.1f ms  max %.1f ms", v.size(),
-                  at(0.5), at(0.99), v.back());
-    return buf;
-}
 
 // Moves every caller on until each is done; key-to-screen times of the
 // timed steps, per transport.
@@ -89,17 +80,6 @@ void run(std::vector<WebLoadCaller>& callers, std::vector<double>& web_ms, std::
     }
 }
 
-std::int64_t server_cpu_ns(int pid) {
-    const std::string s = platform::testing::read_file("/proc/" + std::to_string(pid) + "/schedstat");
-    return std::atoll(s.c_str());
-}
-
-long server_rss_kib(int pid) {
-    const std::string s = platform::testing::read_file("/proc/" + std::to_string(pid) + "/status");
-    const std::size_t at = s.find("VmRSS:");
-    return at == std::string::npos ? -1 : std::atol(s.c_str() + at + 6);
-}
-
 TEST(ServeWebLoad, DISABLED_HundredWebCallersBesideTelnet) {
     constexpr int WEB = 100, TELNET = 20;
     const int idle_s = std::getenv("GLOMBERY_IDLE_S") ? std::atoi(std::getenv("GLOMBERY_IDLE_S")) : 120;
@@ -115,7 +95,7 @@ TEST(ServeWebLoad, DISABLED_HundredWebCallersBesideTelnet) {
         velmhost, {"serve", "--web", std::to_string(web_port), dir, std::to_string(port)},
         scratch.path().string(), 0, fileno(log));
     platform::wait_readable({}, 300);
-    const long rss_before = server_rss_kib(server);
+    const long rss_before = testing::rss_kib(server);
 
     std::vector<WebLoadCaller> callers(WEB + TELNET);
     for (int i = 0; i < WEB + TELNET; ++i) {
@@ -149,7 +129,7 @@ TEST(ServeWebLoad, DISABLED_HundredWebCallersBesideTelnet) {
     for (WebLoadCaller& c : callers) in += !c.failed;
     std::printf("callers in the forest: %d of %d (%d web, %d telnet)\n", in, WEB + TELNET, WEB, TELNET);
     EXPECT_EQ(WEB + TELNET, in);
-    const long rss_all = server_rss_kib(server);
+    const long rss_all = testing::rss_kib(server);
 
     // One real page plays beside them.
     std::atomic<bool> page_done{false};
@@ -182,16 +162,16 @@ TEST(ServeWebLoad, DISABLED_HundredWebCallersBesideTelnet) {
     std::vector<double> web_ms, telnet_ms;
     run(callers, web_ms, telnet_ms);
     page.join();
-    std::printf("key to whole screen, web:    %s\n", web_load_percentiles(web_ms).c_str());
-    std::printf("key to whole screen, telnet: %s\n", web_load_percentiles(telnet_ms).c_str());
+    std::printf("key to whole screen, web:    %s\n", testing::percentiles(web_ms).c_str());
+    std::printf("key to whole screen, telnet: %s\n", testing::percentiles(telnet_ms).c_str());
     std::printf("the Chromium page: %s\n",
                 page_out.find("exit=0") != std::string::npos ? "played three searches" : page_out.c_str());
     EXPECT_NE(std::string::npos, page_out.find("exit=0")) << page_out;
 
     // Everybody waits in the door.
-    const std::int64_t cpu_before = server_cpu_ns(server);
+    const std::int64_t cpu_before = testing::cpu_ns(server);
     platform::wait_readable({}, idle_s * 1000);
-    const std::int64_t cpu_idle = server_cpu_ns(server) - cpu_before;
+    const std::int64_t cpu_idle = testing::cpu_ns(server) - cpu_before;
     std::printf("server processor time over %d s with %d callers waiting: %.3f ms\n", idle_s,
                 WEB + TELNET, cpu_idle / 1e6);
     std::printf("server memory: %ld KiB before, %ld KiB with %d callers: %.1f KiB a caller\n",
