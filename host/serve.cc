@@ -502,10 +502,15 @@ bool serve_open(Server& s, std::string& error) {
     return true;
 }
 
-void serve_step(Server& s, int max_wait_ms) {
+namespace {
+
+// What one round polls: the telnet listener, the signals, four items a
+// call, then the web port's and each other port's; where the web port's
+// and the other ports' items begin.
+void gather_poll_items(Server& s, bool accepting, std::size_t& web_at,
+                       std::vector<std::size_t>& port_at) {
     std::vector<platform::PollItem>& items = s.poll_items;   // its room kept from step to step
     items.clear();
-    const bool accepting = !s.stopping && s.clock.monotonic_ms() >= s.accepting_from_ms;
     items.push_back({accepting ? s.listener : -1, true});
     items.push_back({s.wake_fd, true});
     for (const Call& c : s.calls) {
@@ -514,13 +519,61 @@ void serve_step(Server& s, int max_wait_ms) {
         items.insert(items.end(), three, three + 3);
         items.push_back({c.door_errors, true});
     }
-    const std::size_t web_at = items.size();
+    web_at = items.size();
     if (s.web_listener >= 0) web_want(s, items);
-    std::vector<std::size_t> port_at;
+    port_at.clear();
     for (const auto& port : s.ports) {
         port_at.push_back(items.size());
         port->want(s, items);
     }
+}
+
+// One call's part of the round; `items` are its four.
+void step_call(Server& s, Call& c, const platform::PollItem* items, std::int64_t now) {
+    relay_move(c.relay, s.opt.limits, items, now);
+    if (items[3].readable || items[3].failed) read_door_errors(s, c, false);
+    after_login_input(s, c);
+    menu_input(s, c);
+    menu_time_limit(s, c, now);
+    if (!c.playing && c.relay.caller_open() && !c.relay.close_when_sent &&
+        now - c.started_ms >= s.opt.login_limit_ms) {
+        // Told why, as far as the line takes it at once: a caller who
+        // reads nothing does not keep the node.
+        relay_say(c.relay, "\r\nYou took too long to log in.  Goodbye.\r\n");
+        platform::io_write(c.relay.caller_out, c.relay.to_caller.view());
+        relay_hang_up(c.relay, CallEnd::LOGIN, now);
+    }
+    settle_after_call(s, c);
+}
+
+// Calls with nothing more to do are logged and their node let go.
+void end_finished_calls(Server& s) {
+    for (auto it = s.calls.begin(); it != s.calls.end();) {
+        if (!it->relay.finished() || work_running(*it)) {
+            ++it;
+            continue;
+        }
+        read_door_errors(s, *it, true);
+        // Work done after its caller left still tells what failed.
+        if (it->work.valid())
+            if (const LoginWorkDone done = it->work.get(); !done.trouble.empty())
+                s.log << wall_time(s.clock) << " node " << it->node << ": "
+                      << visible(done.trouble) << std::endl;
+        log_call(s, *it);
+        call_release(*it);
+        s.busy[static_cast<std::size_t>(it->node)] = false;
+        it = s.calls.erase(it);
+    }
+}
+
+}  // namespace
+
+void serve_step(Server& s, int max_wait_ms) {
+    const bool accepting = !s.stopping && s.clock.monotonic_ms() >= s.accepting_from_ms;
+    std::size_t web_at = 0;
+    std::vector<std::size_t>& port_at = s.port_items;
+    gather_poll_items(s, accepting, web_at, port_at);
+    std::vector<platform::PollItem>& items = s.poll_items;
     std::int64_t now = s.clock.monotonic_ms();
     int timeout = max_wait_ms;
     if (const std::int64_t d = next_deadline(s, now); d >= 0) {
@@ -540,38 +593,10 @@ void serve_step(Server& s, int max_wait_ms) {
     }
     std::size_t i = 2;
     for (Call& c : s.calls) {
-        relay_move(c.relay, s.opt.limits, &items[i], now);
-        if (items[i + 3].readable || items[i + 3].failed) read_door_errors(s, c, false);
+        step_call(s, c, &items[i], now);
         i += 4;
-        after_login_input(s, c);
-        menu_input(s, c);
-        menu_time_limit(s, c, now);
-        if (!c.playing && c.relay.caller_open() && !c.relay.close_when_sent &&
-            now - c.started_ms >= s.opt.login_limit_ms) {
-            // Told why, as far as the line takes it at once: a caller who
-            // reads nothing does not keep the node.
-            relay_say(c.relay, "\r\nYou took too long to log in.  Goodbye.\r\n");
-            platform::io_write(c.relay.caller_out, c.relay.to_caller.view());
-            relay_hang_up(c.relay, CallEnd::LOGIN, now);
-        }
-        settle_after_call(s, c);
     }
-    for (auto it = s.calls.begin(); it != s.calls.end();) {
-        if (!it->relay.finished() || work_running(*it)) {
-            ++it;
-            continue;
-        }
-        read_door_errors(s, *it, true);
-        // Work done after its caller left still tells what failed.
-        if (it->work.valid())
-            if (const LoginWorkDone done = it->work.get(); !done.trouble.empty())
-                s.log << wall_time(s.clock) << " node " << it->node << ": "
-                      << visible(done.trouble) << std::endl;
-        log_call(s, *it);
-        call_release(*it);
-        s.busy[static_cast<std::size_t>(it->node)] = false;
-        it = s.calls.erase(it);
-    }
+    end_finished_calls(s);
     if (s.web_listener >= 0) web_step(s, &items[web_at], now);
     for (std::size_t p = 0; p < s.ports.size(); ++p) s.ports[p]->step(s, &items[port_at[p]], now);
     if (!s.stopping && accepting && items[0].readable) accept_calls(s);

@@ -130,6 +130,7 @@ struct Server {
     std::vector<std::unique_ptr<ServePort>> ports{};
     int port_hashes = 0;                    // password hashes the ports run just now
     std::vector<platform::PollItem> poll_items{};   // a step's, kept for their room
+    std::vector<std::size_t> port_items{};          // where each port's items begin in them
     std::vector<bool> busy{};               // by node
     bool stopping = false;
     unsigned long calls_taken = 0;
