@@ -312,12 +312,14 @@ int list_nodes(std::string_view module_dir, std::ostream& out, std::ostream&) {
     return EXIT_OK;
 }
 
-int attach_node(std::string_view module_dir, int node, std::ostream& out, std::ostream& err) {
+namespace {
+
+// Connects `client` to node `node`'s door, which only this console's
+// user (or, for root, one user) may run: -1, or the exit status of a
+// refusal told on err.
+int connect_to_node(std::string_view module_dir, int node, platform::LinuxSysopClient& client,
+                    std::ostream& err) {
     const std::string n = std::to_string(node);
-    if (!platform::is_terminal(0) || !platform::is_terminal(1)) {
-        err << PROGRAM << "attaching needs a terminal on standard input and output.\n";
-        return EXIT_USAGE;
-    }
     std::vector<platform::SysopSocket> found;
     for (const platform::SysopSocket& sock : platform::sysop_find_sockets(module_dir))
         if (sock.node == node) found.push_back(sock);
@@ -330,7 +332,6 @@ int attach_node(std::string_view module_dir, int node, std::ostream& out, std::o
         return EXIT_FAILED;
     }
     const std::string path = found.empty() ? std::string() : found.front().path;
-    platform::LinuxSysopClient client;
     std::string problem;
     if (!path.empty() && !client.connect(path, problem, ATTACH_ANSWER_MS, found.front().owner) &&
         client.last != platform::SysopConnect::GONE) {
@@ -349,6 +350,13 @@ int attach_node(std::string_view module_dir, int node, std::ostream& out, std::o
         if (!note.empty()) err << PROGRAM << note << "\n";
         return EXIT_FAILED;
     }
+    return -1;
+}
+
+// The console's hello and the door's answer: -1 once attached, or the
+// exit status of what went wrong, told on err.
+int await_attached(int node, platform::LinuxSysopClient& client, std::ostream& err) {
+    const std::string n = std::to_string(node);
     client.send(hello(platform::SysopPurpose::ATTACH));
     SysopMessage m;
     SysopTake t = client.wait_message(m, ATTACH_ANSWER_MS);
@@ -371,6 +379,13 @@ int attach_node(std::string_view module_dir, int node, std::ostream& out, std::o
         return EXIT_FAILED;
     }
 
+    return -1;
+}
+
+// Attached: the door's screen and this terminal's keys until the sysop
+// detaches or the call ends.
+int run_attached(int node, platform::LinuxSysopClient& client, std::ostream& out, std::ostream& err) {
+    const std::string n = std::to_string(node);
     const std::string hint = "glombery-sysop: node " + n + ". " + DETACH_HINT;
     out << hint << std::endl;
     platform::signals_install();
@@ -420,6 +435,20 @@ int attach_node(std::string_view module_dir, int node, std::ostream& out, std::o
         break;
     }
     return EXIT_FAILED;
+}
+
+}  // namespace
+
+int attach_node(std::string_view module_dir, int node, std::ostream& out, std::ostream& err) {
+    if (!platform::is_terminal(0) || !platform::is_terminal(1)) {
+        err << PROGRAM << "attaching needs a terminal on standard input and output.\n";
+        return EXIT_USAGE;
+    }
+    platform::LinuxSysopClient client;
+    if (const int refused = connect_to_node(module_dir, node, client, err); refused >= 0)
+        return refused;
+    if (const int failed = await_attached(node, client, err); failed >= 0) return failed;
+    return run_attached(node, client, out, err);
 }
 
 int run(const std::vector<std::string>& args, std::string_view module_dir, std::ostream& out,
