@@ -1,15 +1,21 @@
 // The cost of a screen through velmhost serve (a benchmark, not run with
-// the tests; scripts/bench runs it):
-//   - one telnet caller alternating V (the stats screen) and Enter (the
-//     forest menu), for an ANSI terminal (code page 437 untouched) and an
-//     xterm (UTF-8): processor time per key of the server and of the door,
-//     from the scheduler's record, with the bytes per key;
+// the tests; scripts/bench-screen runs it):
+//   - one caller alternating V (the stats screen) and Enter (the forest
+//     menu), over telnet for an ANSI terminal (code page 437 untouched) and
+//     an xterm (UTF-8), over the web terminal's WebSocket, over SSH and
+//     over RLogin: processor time per key of the server and of the door,
+//     from the scheduler's record, with the bytes per key (the screen as
+//     the caller's terminal gets it, the transport's framing taken off);
+//   - the floor: the same figures for the least relay this machine allows
+//     (a process moving bytes between a loopback TCP caller and a door's
+//     socketpair with read and send), measured in the same sitting;
 //   - a burst: N callers, each at the forest menu, pressing a key at the
 //     same moment, several rounds; the key-to-screen times (p50, p99)
 //     beside the bound N x (door + server CPU per key) / cores.
 // BENCH_KEYS (400), BENCH_BURSTS ("50 255") and BENCH_ROUNDS (4) set the
 // sizes.
 #include <dirent.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -23,14 +29,17 @@
 #include <sstream>
 
 #include "host/testing/process_figures.h"
+#include "host/testing/relay_floor.h"
 #include "host/testing/serve_rig.h"
+#include "host/testing/transport_caller.h"
 #include "platform/linux_process.h"
 
 namespace host {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using testing::TelnetClient;
+using testing::Transport;
+using testing::TransportCaller;
 using testing::cpu_ns;
 
 const std::string MENU = "(V)iew your Stats";
@@ -39,6 +48,14 @@ int env_number(const char* name, int fallback) {
     const char* v = std::getenv(name);
     const int n = v ? std::atoi(v) : 0;
     return n > 0 ? n : fallback;
+}
+
+// The processors this process may run on (one under `taskset -c 0`).
+int usable_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) != 0) return static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN));
+    return CPU_COUNT(&set);
 }
 
 // The processes whose parent is `parent` (the server's doors).
@@ -68,21 +85,30 @@ long long cpu_of_all(const std::vector<int>& pids) {
     return sum;
 }
 
-// velmhost serve on a fresh demo installation.
+// velmhost serve on a fresh demo installation, taking telnet callers and
+// those of `via` on a port of its own (`caller_port`).
 struct ServeProcess {
     platform::testing::TempDir scratch{"glombery-cost"};
     int port = testing::free_port();
+    int caller_port = port;
     int pid = -1;
     FILE* log = nullptr;
 
-    ServeProcess() {
+    explicit ServeProcess(Transport via = Transport::TELNET) {
         const std::string dir = scratch.path().string() + "/bbs";
         const std::string velmhost = platform::testing::built_program("velmhost");
         log = std::fopen((scratch.path().string() + "/serve.log").c_str(), "w");
         platform::wait_program(
             platform::spawn_program(velmhost, {"init", dir}, scratch.path().string(), 0, fileno(log)));
-        pid = platform::spawn_program(velmhost, {"serve", dir, std::to_string(port)},
-                                      scratch.path().string(), 0, fileno(log));
+        std::vector<std::string> args = {"serve"};
+        if (via != Transport::TELNET) caller_port = testing::free_port();
+        const std::string other = std::to_string(caller_port);
+        if (via == Transport::WEB) args.insert(args.end(), {"--web", other});
+        if (via == Transport::SSH) args.insert(args.end(), {"--ssh", other});
+        if (via == Transport::RLOGIN)
+            args.insert(args.end(), {"--rlogin", other, "--rlogin-allow", "127.0.0.1"});
+        args.insert(args.end(), {dir, std::to_string(port)});
+        pid = platform::spawn_program(velmhost, args, scratch.path().string(), 0, fileno(log));
     }
     ~ServeProcess() {
         ::kill(pid, SIGTERM);
@@ -93,7 +119,7 @@ struct ServeProcess {
 
 // One caller: the text it waits for from `mark` on, and when it sent.
 struct Caller {
-    TelnetClient tc;
+    TransportCaller link;
     std::size_t mark = 0;
     std::vector<std::pair<std::string, std::string>> steps;   // wait for, then send
     std::size_t step = 0;
@@ -101,13 +127,13 @@ struct Caller {
     bool failed = false;
 
     bool done() const { return failed || step >= steps.size(); }
-    bool sees(const std::string& text) const {
-        return platform::testing::without_sequences(std::string_view(tc.data).substr(mark)).find(text) !=
+    bool sees(const std::string& text) {
+        return platform::testing::without_sequences(std::string_view(link.data()).substr(mark)).find(text) !=
                std::string::npos;
     }
     void send(const std::string& keys) {
-        mark = tc.data.size();
-        tc.type(keys);
+        mark = link.data().size();
+        link.type(keys);
         sent = Clock::now();
     }
 };
@@ -122,7 +148,7 @@ void run_steps(std::vector<std::unique_ptr<Caller>>& callers,
         std::vector<Caller*> live;
         for (auto& c : callers)
             if (!c->done()) {
-                fds.push_back(c->tc.fd);
+                fds.push_back(c->link.fd());
                 live.push_back(c.get());
             }
         if (live.empty()) return;
@@ -130,27 +156,43 @@ void run_steps(std::vector<std::unique_ptr<Caller>>& callers,
         const Clock::time_point now = Clock::now();
         for (std::size_t i = 0; i < live.size(); ++i) {
             Caller& c = *live[i];
-            if (ready[i]) c.tc.pump();
+            if (ready[i] || c.link.reads_ahead()) c.link.pump();
             if (c.sees(c.steps[c.step].first)) {
                 arrived(c, now);
                 c.send(c.steps[c.step++].second);
-            } else if (c.tc.closed || now > give_up) {
+            } else if (c.link.closed() || now > give_up) {
                 c.failed = true;
-                std::fprintf(stderr, "caller stuck waiting for \"%s\"\n", c.steps[c.step].first.c_str());
+                std::fprintf(stderr, "a %s caller stuck waiting for \"%s\"\n",
+                             testing::transport_name(c.link.via), c.steps[c.step].first.c_str());
             }
         }
     }
 }
 
-std::unique_ptr<Caller> connect(int port, const std::string& terminal) {
+// A caller of `via` once the server listens (for RLogin, `user` is who the
+// BBS hands over); its first step waits for the first question.
+std::unique_ptr<Caller> connect(int port, Transport via, const std::string& terminal,
+                                const std::string& user = {}) {
     auto c = std::make_unique<Caller>();
-    c->tc.terminal_type = terminal;
-    for (int t = 0; t < 400 && c->tc.fd < 0; ++t) {
-        c->tc.fd = platform::tcp_connect_local(port);
-        if (c->tc.fd < 0) platform::wait_readable({}, 25);
-    }
-    if (c->tc.fd >= 0) platform::set_nonblocking(c->tc.fd, true);
+    for (int t = 0; t < 400 && !c->link.open(via, port, terminal, user); ++t)
+        platform::wait_readable({}, 25);
     return c;
+}
+
+// A new character's way from the first question to the forest menu.
+std::vector<std::pair<std::string, std::string>> forest_steps(Transport via, const std::string& name) {
+    std::vector<std::pair<std::string, std::string>> steps;
+    if (via != Transport::RLOGIN)
+        steps = {{"What is your name?", name + "\r"},
+                 {"(Y/N)", "y"},
+                 {"Password (4", "pw-cost-1\r"},
+                 {"same again", "pw-cost-1\r"},
+                 {"(M)ale", "m"}};
+    if (via != Transport::WEB) steps.push_back({"Press Enter to play", "\r"});
+    steps.insert(steps.end(), {{"HOW LONG CAN YOU HOLD IT", "\r"},
+                               {"(C)ontinue into the Forest", "c"},
+                               {MENU, ""}});
+    return steps;
 }
 
 // A new character each: from the login to the forest menu.
@@ -158,21 +200,13 @@ bool into_forest(std::vector<std::unique_ptr<Caller>>& callers, const std::strin
     for (std::size_t i = 0; i < callers.size(); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "%s %03zu", prefix.c_str(), i + 1);
-        callers[i]->steps = {{"What is your name?", std::string(name) + "\r"},
-                             {"(Y/N)", "y"},
-                             {"Password (4", "pw-cost-1\r"},
-                             {"same again", "pw-cost-1\r"},
-                             {"(M)ale", "m"},
-                             {"Press Enter to play", "\r"},
-                             {"HOW LONG CAN YOU HOLD IT", "\r"},
-                             {"(C)ontinue into the Forest", "c"},
-                             {MENU, ""}};
+        callers[i]->steps = forest_steps(callers[i]->link.via, name);
     }
     run_steps(callers, [](Caller&, Clock::time_point) {}, 600);
     for (auto& c : callers)
         if (c->failed) return false;
     platform::wait_readable({}, 500);   // the menus settle
-    for (auto& c : callers) c->tc.pump();
+    for (auto& c : callers) c->link.pump();
     return true;
 }
 
@@ -180,10 +214,17 @@ struct PerKey {
     double server_us = 0, door_us = 0, bytes = 0;
 };
 
-PerKey one_caller(const std::string& terminal, int keys) {
-    ServeProcess serve;
+// A row of the one-caller table: who calls, over what.
+struct CostRow {
+    const char* label;
+    Transport via;
+    const char* terminal;
+};
+
+PerKey one_caller(const CostRow& row, int keys) {
+    ServeProcess serve(row.via);
     std::vector<std::unique_ptr<Caller>> callers;
-    callers.push_back(connect(serve.port, terminal));
+    callers.push_back(connect(serve.caller_port, row.via, row.terminal, "[bench]Cost 001"));
     PerKey k;
     if (!into_forest(callers, "Cost")) return k;
     const std::vector<int> doors = doors_of(serve.pid);
@@ -194,12 +235,13 @@ PerKey one_caller(const std::string& terminal, int keys) {
     c.steps.front().first = "";         // at the menu already
     c.step = 0;
     const long long server0 = cpu_ns(serve.pid), door0 = cpu_of_all(doors);
-    const std::size_t bytes0 = c.tc.data.size();
+    const std::size_t bytes0 = c.link.data().size();
     run_steps(callers, [](Caller&, Clock::time_point) {});
+    if (c.failed) return k;
     const double n = keys;
     k.server_us = static_cast<double>(cpu_ns(serve.pid) - server0) / 1000.0 / n;
     k.door_us = static_cast<double>(cpu_of_all(doors) - door0) / 1000.0 / n;
-    k.bytes = static_cast<double>(c.tc.data.size() - bytes0) / n;
+    k.bytes = static_cast<double>(c.link.data().size() - bytes0) / n;
     return k;
 }
 
@@ -213,7 +255,7 @@ double quantile(std::vector<double> v, double q) {
 void burst(int n, int rounds, double cpu_per_key_us) {
     ServeProcess serve;
     std::vector<std::unique_ptr<Caller>> callers;
-    for (int i = 0; i < n; ++i) callers.push_back(connect(serve.port, i % 2 ? "ANSI" : "xterm"));
+    for (int i = 0; i < n; ++i) callers.push_back(connect(serve.port, Transport::TELNET, i % 2 ? "ANSI" : "xterm"));
     const Clock::time_point t0 = Clock::now();
     if (!into_forest(callers, "Burst")) {
         ADD_FAILURE() << "not every caller of the burst reached the forest";
@@ -236,13 +278,13 @@ void burst(int n, int rounds, double cpu_per_key_us) {
         });
         cpu += cpu_ns(serve.pid) + cpu_of_all(doors) - cpu0;
         platform::wait_readable({}, 300);
-        for (auto& c : callers) c->tc.pump();
+        for (auto& c : callers) c->link.pump();
     }
-    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    const int cores = usable_cores();
     const double bound_ms = n * cpu_per_key_us / 1000.0 / static_cast<double>(cores);
     const double keys = static_cast<double>(n) * rounds;
     std::printf("burst %3d callers (%d in the forest after %.0f s), %d rounds: key to screen "
-                "p50 %.1f ms, p99 %.1f ms, max %.1f ms; bound %.1f ms (%d x %.0f us / %ld cores); "
+                "p50 %.1f ms, p99 %.1f ms, max %.1f ms; bound %.1f ms (%d x %.0f us / %d cores); "
                 "p99 / bound %.2f (target 1.5); CPU per key in the burst %.0f us\n",
                 n, static_cast<int>(doors.size()), login_s, rounds, quantile(ms, 0.5),
                 quantile(ms, 0.99), quantile(ms, 1.0), bound_ms, n, cpu_per_key_us, cores,
@@ -250,24 +292,53 @@ void burst(int n, int rounds, double cpu_per_key_us) {
     EXPECT_EQ(static_cast<std::size_t>(keys), ms.size());
 }
 
-TEST(ScreenCost, DISABLED_ServerAndDoorPerKeyAndBursts) {
-    const int keys = env_number("BENCH_KEYS", 400);
+void print_cost_row(const char* label, const PerKey& k) {
+    std::printf("%-13s %14.1f %14.1f %10.0f %16.1f\n", label, k.server_us, k.door_us, k.bytes,
+                k.server_us * 1024.0 / k.bytes);
+}
+
+// The one-caller table, each transport and then the floor; the telnet
+// rows' CPU per key (server and door), which the bursts' bound takes.
+double cost_table(int keys) {
     std::printf("serve: one caller, %d keys, V and Enter in turn, internal UART driver "
                 "(target: server 20 us of CPU a key)\n", keys);
-    std::printf("%-9s %14s %14s %10s %16s\n", "terminal", "server us/key", "door us/key",
+    std::printf("%-13s %14s %14s %10s %16s\n", "caller", "server us/key", "door us/key",
                 "bytes/key", "server us/KiB");
-    double both = 0;
-    for (const char* terminal : {"ANSI", "xterm"}) {
-        const PerKey k = one_caller(terminal, keys);
-        ASSERT_GT(k.bytes, 0) << terminal;
-        std::printf("%-9s %14.1f %14.1f %10.0f %16.1f\n", terminal, k.server_us, k.door_us, k.bytes,
-                    k.server_us * 1024.0 / k.bytes);
-        both += (k.server_us + k.door_us) / 2;
+    const CostRow rows[] = {{"telnet ANSI", Transport::TELNET, "ANSI"},
+                            {"telnet xterm", Transport::TELNET, "xterm"},
+                            {"web", Transport::WEB, "xterm"},
+                            {"ssh xterm", Transport::SSH, "xterm"},
+                            {"rlogin xterm", Transport::RLOGIN, "xterm"}};
+    double telnet_cpu = 0, telnet_bytes = 0;
+    for (const CostRow& row : rows) {
+        const PerKey k = one_caller(row, keys);
+        EXPECT_GT(k.bytes, 0) << row.label;
+        if (k.bytes <= 0) continue;
+        print_cost_row(row.label, k);
+        if (row.via != Transport::TELNET) continue;
+        telnet_cpu += (k.server_us + k.door_us) / 2;
+        telnet_bytes += k.bytes / 2;
     }
+    // The floor: as many bytes a key as telnet's screens, more keys for a
+    // steadier figure (they cost little).
+    const int floor_keys = std::max(keys, 2000);
+    const auto screen = static_cast<std::size_t>(std::max(telnet_bytes, 1.0) + 0.5);
+    const testing::FloorCost floor = testing::relay_floor(floor_keys, screen);
+    EXPECT_GE(floor.relay_us, 0) << "the floor's relay did not run";
+    if (floor.relay_us >= 0)
+        print_cost_row("floor", {floor.relay_us, floor.door_us, static_cast<double>(screen)});
+    std::printf("floor: the least relay this machine allows, measured now: a process polling a\n"
+                "  loopback TCP caller and a door's socketpair, moving bytes with read and send\n"
+                "  (%d keys, a fixed %zu-byte screen each)\n", floor_keys, screen);
+    return telnet_cpu;
+}
+
+TEST(ScreenCost, DISABLED_ServerAndDoorPerKeyAndBursts) {
+    const double telnet_cpu = cost_table(env_number("BENCH_KEYS", 400));
     std::istringstream sizes(std::getenv("BENCH_BURSTS") ? std::getenv("BENCH_BURSTS") : "50 255");
     const int rounds = env_number("BENCH_ROUNDS", 4);
     for (int n; sizes >> n;)
-        if (n > 0) burst(n, rounds, both);
+        if (n > 0) burst(n, rounds, telnet_cpu);
 }
 
 }  // namespace
