@@ -51,24 +51,24 @@ void update_lines(PcMachine& m) {
     apply_lines(m);
 }
 
-// The rare side of an access, kept out of line so that the common one (a
-// register read or written, nothing else changed) stays short: a card's
-// interrupt output changed, or lines are set again after a card was fitted
-// or rewired.
-[[gnu::noinline]] void card_moved(PcMachine& m, SerialCard& c) {
+// A card's interrupt output moved, or lines are set again after a card was
+// fitted or rewired: the controllers follow. Out of line but for the
+// common case, a card on one of the master's own lines (the slave and the
+// cascade are then as they were).
+[[gnu::noinline]] void card_moved_elsewhere(PcMachine& m, SerialCard& c) {
     if (m.lines_stale) {
         update_lines(m);
         return;
     }
     raise_line(m, c, !c.line_up);
-    if (c.irq < 8 && c.irq != 2) {
-        // One of the master's own lines: the slave and the cascade are as
-        // they were.
-        const auto bit = static_cast<std::uint8_t>(1u << c.irq);
-        pic_set_lines(m.master, static_cast<std::uint8_t>(m.levels), bit);
-    } else {
-        apply_lines(m);
-    }
+    apply_lines(m);
+}
+
+inline void card_moved(PcMachine& m, SerialCard& c) {
+    if (m.lines_stale || c.irq >= 8 || c.irq == 2) return card_moved_elsewhere(m, c);
+    raise_line(m, c, !c.line_up);
+    const auto bit = static_cast<std::uint8_t>(1u << c.irq);
+    pic_set_lines(m.master, static_cast<std::uint8_t>(m.levels), bit);
 }
 
 [[gnu::noinline]] void deliver(PcMachine& m) {
@@ -113,9 +113,15 @@ inline void let_interrupts_in(PcMachine& m) {
     if (m.cpu.interrupts_enabled && pic_requesting(m.master)) deliver(m);
 }
 
-// After an access to a card: the controller follows its interrupt output.
-inline void after_card_access(PcMachine& m, SerialCard& c) {
+// The controller follows the card's interrupt output.
+inline void follow_card(PcMachine& m, SerialCard& c) {
     if (uart_interrupt_line(c.uart) != c.line_up || m.lines_stale) card_moved(m, c);
+}
+
+// After an access to a card: the controller follows its interrupt output,
+// and what it asks for goes in if the processor lets it.
+inline void after_card_access(PcMachine& m, SerialCard& c) {
+    follow_card(m, c);
     let_interrupts_in(m);
 }
 
@@ -127,12 +133,12 @@ inline void after_other_access(PcMachine& m, bool slave) {
     let_interrupts_in(m);
 }
 
-// A card on a line takes what has arrived and follows the carrier. Out of
-// line: the loop over the cards stays short, and a driver that uses none
-// (FOSSIL, DigiBoard) pays for no more than that loop.
+// A card on a line takes what has arrived and follows the carrier; its
+// output can only have moved when either happened. Out of line: the loop
+// over the cards stays short, and a driver that uses none (FOSSIL,
+// DigiBoard) pays for no more than that loop.
 [[gnu::noinline]] void sample_card(PcMachine& m, SerialCard& c) {
-    uart_sample_line(c.uart);
-    if (uart_interrupt_line(c.uart) != c.line_up || m.lines_stale) card_moved(m, c);
+    if (uart_sample_line(c.uart) || m.lines_stale) follow_card(m, c);
 }
 
 // An access to a controller or to a port nothing answers (FFh).
@@ -167,6 +173,36 @@ std::uint8_t read_only(PcMachine&, SerialCard& c) {
     return READ(c.uart);
 }
 
+// The three registers a driver reads most, each followed only where the
+// read can have moved the output. The short way is never taken while lines
+// are stale (see keep_hot). IIR: with nothing to identify, no enabled
+// cause is pending and the output is low.
+std::uint8_t read_iir(PcMachine& m, SerialCard& c) {
+    const std::uint8_t v = uart_read_iir(c.uart);
+    if ((v & 0x0F) != 0x01) follow_card(m, c);
+    else if (c.line_up) card_moved(m, c);
+    let_interrupts_in(m);
+    return v;
+}
+
+// LSR: only a byte coming in or line errors cleared move the output.
+std::uint8_t read_lsr(PcMachine& m, SerialCard& c) {
+    const std::uint8_t had_data = c.uart.lsr & LSR_DR;
+    const std::uint8_t v = uart_read_lsr(c.uart);
+    if ((v & LSR_ERRORS) || (v & LSR_DR) != had_data) follow_card(m, c);
+    let_interrupts_in(m);
+    return v;
+}
+
+// MSR: what it shows holds every modem status change there was, before
+// the look and after; without one the output is as it was.
+std::uint8_t read_msr(PcMachine& m, SerialCard& c) {
+    const std::uint8_t v = uart_read_msr(c.uart);
+    if (v & MSR_DELTAS) follow_card(m, c);
+    let_interrupts_in(m);
+    return v;
+}
+
 template <void (*WRITE)(Uart8250&, std::uint8_t)>
 void write_and_follow(PcMachine& m, SerialCard& c, std::uint8_t value) {
     WRITE(c.uart, value);
@@ -181,9 +217,9 @@ void write_only(PcMachine&, SerialCard& c, std::uint8_t value) {
 }  // namespace
 
 const CardRead PC_CARD_READ[8] = {
-    read_and_follow<uart_read_rbr>, read_only<uart_read_ier>,   read_and_follow<uart_read_iir>,
-    read_only<uart_read_lcr>,       read_only<uart_read_mcr>,   read_and_follow<uart_read_lsr>,
-    read_and_follow<uart_read_msr>, read_only<uart_read_scr>,
+    read_and_follow<uart_read_rbr>, read_only<uart_read_ier>, read_iir,
+    read_only<uart_read_lcr>,       read_only<uart_read_mcr>, read_lsr,
+    read_msr,                       read_only<uart_read_scr>,
 };
 
 const CardWrite PC_CARD_WRITE[8] = {

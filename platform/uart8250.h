@@ -78,22 +78,29 @@ inline std::uint8_t uart_modem_lines(const Uart8250& u) {
     return 0;
 }
 
-inline void uart_follow_modem(Uart8250& u) {
+// True when the modem lines moved.
+inline bool uart_follow_modem(Uart8250& u) {
     const std::uint8_t now = uart_modem_lines(u);
-    if ((now ^ u.msr) & 0xF0) uart_modem_moved(u, now);
+    if (!((now ^ u.msr) & 0xF0)) return false;
+    uart_modem_moved(u, now);
+    return true;
 }
 
-inline void uart_take_next_byte(Uart8250& u) {
-    if ((u.lsr & LSR_DR) || !u.line || (u.mcr & MCR_LOOP)) return;
-    if (u.line->available() != 0) uart_receive_next(u);
+// True when a byte may have come in (the line had one to give).
+inline bool uart_take_next_byte(Uart8250& u) {
+    if ((u.lsr & LSR_DR) || !u.line || (u.mcr & MCR_LOOP)) return false;
+    if (u.line->available() == 0) return false;
+    uart_receive_next(u);
+    return true;
 }
 
 // What the hardware does on its own between two accesses: the next byte
 // comes in from the line when the receive buffer is free, and the modem
-// lines follow the carrier.
-inline void uart_sample_line(Uart8250& u) {
-    uart_follow_modem(u);
-    uart_take_next_byte(u);
+// lines follow the carrier. True when either happened: only then can the
+// interrupt output have moved.
+inline bool uart_sample_line(Uart8250& u) {
+    const bool moved = uart_follow_modem(u);
+    return uart_take_next_byte(u) || moved;
 }
 
 // The interrupt identification the UART would show now.
