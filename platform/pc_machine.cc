@@ -134,6 +134,14 @@ inline void after_other_access(PcMachine& m, bool slave) {
 }
 
 
+// A card on a line takes what has arrived and follows the carrier; its
+// output can only have moved when either happened. Out of line: the loop
+// over the cards stays short, and a driver that uses none (FOSSIL,
+// DigiBoard) pays for no more than that loop.
+[[gnu::noinline]] void sample_card(PcMachine& m, SerialCard& c) {
+    if (uart_sample_line(c.uart) || m.lines_stale) follow_card(m, c);
+}
+
 // An access to a controller or to a port nothing answers (FFh).
 [[gnu::noinline]] std::uint8_t other_in(PcMachine& m, std::uint16_t port) {
     const bool controller = is_controller_port(port);
@@ -258,11 +266,9 @@ void pc_enable_interrupts(PcMachine& m) {
     after_other_access(m, false);
 }
 
-// A card on a line takes what has arrived and follows the carrier; its
-// output can only have moved when either happened.
 void pc_service(PcMachine& m) {
     for (SerialCard& c : m.serial)
-        if (c.uart.line && (uart_sample_line(c.uart) || m.lines_stale)) follow_card(m, c);
+        if (c.uart.line) sample_card(m, c);
     after_other_access(m, false);
 }
 
