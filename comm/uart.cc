@@ -43,12 +43,15 @@ UartPort& slot(UartDriver& d, std::uint8_t port) { return d.ports[port - 1]; }
 
 std::uint16_t base_of(const UartDriver& d, std::uint8_t port) { return d.table[port - 1].base; }
 
-std::uint8_t read_reg(UartDriver& d, std::uint8_t port, std::uint8_t reg) {
-    return pc_in(d.pc, static_cast<std::uint16_t>(base_of(d, port) + reg));
+// The UART's register REG on `port`.
+template <std::uint8_t REG>
+std::uint8_t read_reg(UartDriver& d, std::uint8_t port) {
+    return platform::pc_in_at<REG>(d.pc, base_of(d, port));
 }
 
-void write_reg(UartDriver& d, std::uint8_t port, std::uint8_t reg, std::uint8_t value) {
-    pc_out(d.pc, static_cast<std::uint16_t>(base_of(d, port) + reg), value);
+template <std::uint8_t REG>
+void write_reg(UartDriver& d, std::uint8_t port, std::uint8_t value) {
+    platform::pc_out_at<REG>(d.pc, base_of(d, port), value);
 }
 
 std::uint8_t vector_of(std::uint8_t irq) {
@@ -89,14 +92,14 @@ std::uint8_t line_control(std::uint8_t data_bits, char parity, std::uint8_t stop
 // Turns the transmit interrupt off and on again, so that an empty holding
 // register raises it anew.
 void rearm_transmit(UartDriver& d, std::uint8_t port) {
-    std::uint8_t ier = read_reg(d, port, IER);
-    write_reg(d, port, IER, ier & static_cast<std::uint8_t>(~IER_TRANSMIT));
-    write_reg(d, port, IER, ier);
+    std::uint8_t ier = read_reg<IER>(d, port);
+    write_reg<IER>(d, port, ier & static_cast<std::uint8_t>(~IER_TRANSMIT));
+    write_reg<IER>(d, port, ier);
 }
 
 void on_received(UartDriver& d, std::uint8_t port) {
     UartPort& u = slot(d, port);
-    std::uint8_t byte = read_reg(d, port, RBR);
+    std::uint8_t byte = read_reg<RBR>(d, port);
     u.status &= static_cast<std::uint8_t>(~IN_EMPTY);
     if (u.status & IN_FULL) {
         u.status |= IN_OVERRUN;
@@ -109,18 +112,18 @@ void on_received(UartDriver& d, std::uint8_t port) {
 }
 
 void on_modem_status(UartDriver& d, std::uint8_t port) {
-    read_reg(d, port, MSR);
-    std::uint8_t ier = read_reg(d, port, IER);
+    read_reg<MSR>(d, port);
+    std::uint8_t ier = read_reg<IER>(d, port);
     if (slot(d, port).status & OUT_EMPTY) ier &= static_cast<std::uint8_t>(~IER_TRANSMIT);
     else ier |= IER_TRANSMIT;
-    write_reg(d, port, IER, ier);
+    write_reg<IER>(d, port, ier);
 }
 
 void on_transmit_empty(UartDriver& d, std::uint8_t port) {
     UartPort& u = slot(d, port);
     if (!(u.status & OUT_EMPTY)) {
         u.out_tail = wrap(u.out_tail, u.out_size);
-        write_reg(d, port, RBR, u.out_ring[u.out_tail]);
+        write_reg<RBR>(d, port, u.out_ring[u.out_tail]);
         if (u.out_tail == u.out_head) u.status |= OUT_EMPTY;
     }
     u.status &= static_cast<std::uint8_t>(~OUT_FULL);
@@ -135,12 +138,12 @@ bool serve_one(UartDriver& d, int& served) {
         // The FIFO bits of a 16550 (C0h, and 08h of a character time-out)
         // are masked off, so a time-out reads as received data and the
         // scan cannot spin on a value it does not know.
-        std::uint8_t iir = read_reg(d, port, IIR);
+        std::uint8_t iir = read_reg<IIR>(d, port);
         if (iir & 0x01) continue;
         served = port * 256 + (iir & 0x07);
         switch (iir & 0x07) {
         case 0x06:
-            read_reg(d, port, LSR);
+            read_reg<LSR>(d, port);
             rearm_transmit(d, port);
             break;
         case 0x04: on_received(d, port); break;
@@ -172,12 +175,12 @@ bool uart_open(UartDriver& d, std::uint8_t port, std::uint16_t in_size, std::uin
         in_size == 0 || out_size == 0)
         return false;
     pc_disable_interrupts(d.pc);
-    d.saved_ier = read_reg(d, port, IER);
-    write_reg(d, port, IER, IER_OPEN);
-    read_reg(d, port, MSR);
-    read_reg(d, port, LSR);
-    read_reg(d, port, RBR);
-    read_reg(d, port, IIR);
+    d.saved_ier = read_reg<IER>(d, port);
+    write_reg<IER>(d, port, IER_OPEN);
+    read_reg<MSR>(d, port);
+    read_reg<LSR>(d, port);
+    read_reg<RBR>(d, port);
+    read_reg<IIR>(d, port);
     std::uint8_t vector = vector_of(a.irq);
     d.old_vectors[a.irq] = platform::cpu_get_vector(d.pc.cpu, vector);
     d.has_old_vector[a.irq] = true;
@@ -189,7 +192,7 @@ bool uart_open(UartDriver& d, std::uint8_t port, std::uint16_t in_size, std::uin
         set_mask_bit(d, platform::PIC_SLAVE + 1, a.irq - 8, false);
         d.on_slave = true;
     }
-    write_reg(d, port, MCR, MCR_ON);
+    write_reg<MCR>(d, port, MCR_ON);
     UartPort& u = slot(d, port);
     u.in_size = in_size;
     u.out_size = out_size;
@@ -206,18 +209,18 @@ void uart_set_line(UartDriver& d, std::uint8_t port, std::int32_t speed, std::ui
     pc_disable_interrupts(d.pc);
     std::uint16_t divisor = divisor_for(speed);
     std::uint8_t lcr = line_control(data_bits, parity, stop_bits);
-    read_reg(d, port, LSR);
-    read_reg(d, port, RBR);
-    write_reg(d, port, LCR, lcr);
-    write_reg(d, port, LCR, lcr | 0x80);
-    write_reg(d, port, RBR, static_cast<std::uint8_t>(divisor));
-    write_reg(d, port, IER, static_cast<std::uint8_t>(divisor >> 8));
-    write_reg(d, port, LCR, lcr);
-    read_reg(d, port, MSR);
-    read_reg(d, port, LSR);
-    read_reg(d, port, RBR);
-    read_reg(d, port, IIR);
-    write_reg(d, port, MCR, MCR_ON);
+    read_reg<LSR>(d, port);
+    read_reg<RBR>(d, port);
+    write_reg<LCR>(d, port, lcr);
+    write_reg<LCR>(d, port, lcr | 0x80);
+    write_reg<RBR>(d, port, static_cast<std::uint8_t>(divisor));
+    write_reg<IER>(d, port, static_cast<std::uint8_t>(divisor >> 8));
+    write_reg<LCR>(d, port, lcr);
+    read_reg<MSR>(d, port);
+    read_reg<LSR>(d, port);
+    read_reg<RBR>(d, port);
+    read_reg<IIR>(d, port);
+    write_reg<MCR>(d, port, MCR_ON);
     uart_clear(d, port, 'B');
     pc_out(d.pc, platform::PIC_MASTER, EOI);
     if (d.table[port - 1].irq >= 8) pc_out(d.pc, platform::PIC_SLAVE, EOI);
@@ -233,18 +236,18 @@ void uart_clear(UartDriver& d, std::uint8_t port, char which) {
         u.in_head = u.in_tail = 0;
         u.status &= static_cast<std::uint8_t>(~(IN_FULL | IN_OVERRUN));
         u.status |= IN_EMPTY;
-        read_reg(d, port, MSR);
-        read_reg(d, port, LSR);
-        read_reg(d, port, RBR);
-        read_reg(d, port, IIR);
+        read_reg<MSR>(d, port);
+        read_reg<LSR>(d, port);
+        read_reg<RBR>(d, port);
+        read_reg<IIR>(d, port);
     }
     if (which == 'O' || which == 'o' || which == 'B' || which == 'b') {
         u.out_head = u.out_tail = 0;
         u.status &= static_cast<std::uint8_t>(~OUT_FULL);
         u.status |= OUT_EMPTY;
-        read_reg(d, port, IIR);
-        read_reg(d, port, MSR);
-        read_reg(d, port, LSR);
+        read_reg<IIR>(d, port);
+        read_reg<MSR>(d, port);
+        read_reg<LSR>(d, port);
     }
     if (was_enabled) pc_enable_interrupts(d.pc);
 }
@@ -273,7 +276,7 @@ void uart_write(UartDriver& d, std::uint8_t port, std::uint8_t byte) {
     u.out_ring[u.out_head] = byte;
     if (u.out_head == u.out_tail) u.status |= OUT_FULL;
     u.status &= static_cast<std::uint8_t>(~OUT_EMPTY);
-    write_reg(d, port, IER, read_reg(d, port, IER) | IER_TRANSMIT);
+    write_reg<IER>(d, port, read_reg<IER>(d, port) | IER_TRANSMIT);
     pc_enable_interrupts(d.pc);
 }
 
@@ -286,21 +289,21 @@ bool uart_is_open(const UartDriver& d, std::uint8_t port) {
 }
 
 bool uart_carrier(UartDriver& d, std::uint8_t port) {
-    return in_range(port) && (read_reg(d, port, MSR) & 0x80);
+    return in_range(port) && (read_reg<MSR>(d, port) & 0x80);
 }
 
 bool uart_cts_off(UartDriver& d, std::uint8_t port) {
-    return in_range(port) && !(read_reg(d, port, MSR) & 0x10);
+    return in_range(port) && !(read_reg<MSR>(d, port) & 0x10);
 }
 
 bool uart_tx_busy(UartDriver& d, std::uint8_t port) {
-    return in_range(port) && !(read_reg(d, port, LSR) & 0x20);
+    return in_range(port) && !(read_reg<LSR>(d, port) & 0x20);
 }
 
 void uart_close(UartDriver& d, std::uint8_t port) {
     if (!in_range(port) || !slot(d, port).open) return;
     pc_disable_interrupts(d.pc);
-    write_reg(d, port, IER, d.saved_ier);
+    write_reg<IER>(d, port, d.saved_ier);
     slot(d, port).open = false;
     std::uint8_t irq = d.table[port - 1].irq;
     bool shared = false;
@@ -311,10 +314,10 @@ void uart_close(UartDriver& d, std::uint8_t port) {
         else set_mask_bit(d, platform::PIC_SLAVE + 1, irq - 8, true);
         if (d.has_old_vector[irq]) platform::cpu_set_vector(d.pc.cpu, vector_of(irq), d.old_vectors[irq]);
     }
-    read_reg(d, port, MSR);
-    read_reg(d, port, LSR);
-    read_reg(d, port, RBR);
-    read_reg(d, port, IIR);
+    read_reg<MSR>(d, port);
+    read_reg<LSR>(d, port);
+    read_reg<RBR>(d, port);
+    read_reg<IIR>(d, port);
     UartPort& u = slot(d, port);
     u.in_ring.clear();
     u.in_ring.shrink_to_fit();

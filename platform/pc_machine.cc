@@ -30,48 +30,23 @@ void apply_lines(PcMachine& m) {
     pic_set_lines(m.master, static_cast<std::uint8_t>(levels), 0xFF);
 }
 
-// Takes the card's interrupt output as `up`.
-[[gnu::always_inline]] inline void raise_line(PcMachine& m, SerialCard& c, bool up) {
-    c.line_up = up;
-    if (c.irq >= 16) return;
-    m.raised[c.irq] = static_cast<std::uint8_t>(m.raised[c.irq] + (up ? 1 : -1));
-    const auto bit = static_cast<std::uint16_t>(1u << c.irq);
-    m.levels = static_cast<std::uint16_t>(m.raised[c.irq] ? m.levels | bit : m.levels & ~bit);
-}
-
 // Looks at every card's interrupt output and carries them over.
 void update_lines(PcMachine& m) {
     m.raised = {};
     m.levels = 0;
     for (SerialCard& c : m.serial) {
         c.line_up = false;
-        if (uart_interrupt_line(c.uart)) raise_line(m, c, true);
+        if (uart_interrupt_line(c.uart)) bus::raise_line(m, c, true);
     }
     m.lines_stale = false;
     apply_lines(m);
 }
 
-// A card's interrupt output moved, or lines are set again after a card was
-// fitted or rewired: the controllers follow. Out of line but for the
-// common case, a card on one of the master's own lines (the slave and the
-// cascade are then as they were).
-[[gnu::noinline]] void card_moved_elsewhere(PcMachine& m, SerialCard& c) {
-    if (m.lines_stale) {
-        update_lines(m);
-        return;
-    }
-    raise_line(m, c, !c.line_up);
-    apply_lines(m);
-}
+}  // namespace
 
-inline void card_moved(PcMachine& m, SerialCard& c) {
-    if (m.lines_stale || c.irq >= 8 || c.irq == 2) return card_moved_elsewhere(m, c);
-    raise_line(m, c, !c.line_up);
-    const auto bit = static_cast<std::uint8_t>(1u << c.irq);
-    pic_set_lines(m.master, static_cast<std::uint8_t>(m.levels), bit);
-}
+namespace bus {
 
-[[gnu::noinline]] void deliver(PcMachine& m) {
+void deliver(PcMachine& m) {
     if (m.delivering) return;
     m.delivering = true;
     // The lines are as the devices have them: every access keeps them so.
@@ -96,6 +71,27 @@ inline void card_moved(PcMachine& m, SerialCard& c) {
     m.delivering = false;
 }
 
+// A card's interrupt output moved, or lines are set again after a card was
+// fitted or rewired: the controllers follow (the common case is inline, in
+// card_moved).
+void card_moved_elsewhere(PcMachine& m, SerialCard& c) {
+    if (m.lines_stale) {
+        update_lines(m);
+        return;
+    }
+    raise_line(m, c, !c.line_up);
+    apply_lines(m);
+}
+
+}  // namespace bus
+
+namespace {
+
+using bus::after_card_access;
+using bus::deliver;
+using bus::follow_card;
+using bus::let_interrupts_in;
+
 // Keeps the card for the next access when it answers all its ports. The
 // lines are set before the next access can take this card's short way:
 // the access under way ends with them.
@@ -108,23 +104,6 @@ void keep_hot(PcMachine& m, SerialCard& c) {
 
 void log_access(PcMachine& m, IoAccess a) { m.io_log.push_back(a); }
 
-// A waiting interrupt is delivered once the processor lets it in.
-inline void let_interrupts_in(PcMachine& m) {
-    if (m.cpu.interrupts_enabled && pic_requesting(m.master)) deliver(m);
-}
-
-// The controller follows the card's interrupt output.
-inline void follow_card(PcMachine& m, SerialCard& c) {
-    if (uart_interrupt_line(c.uart) != c.line_up || m.lines_stale) card_moved(m, c);
-}
-
-// After an access to a card: the controller follows its interrupt output,
-// and what it asks for goes in if the processor lets it.
-inline void after_card_access(PcMachine& m, SerialCard& c) {
-    follow_card(m, c);
-    let_interrupts_in(m);
-}
-
 // After any other access: what the slave asks for is the master's IRQ 2, so
 // a change to the slave moves a line; the master's lines are the devices'.
 inline void after_other_access(PcMachine& m, bool slave) {
@@ -132,7 +111,6 @@ inline void after_other_access(PcMachine& m, bool slave) {
     else if (slave) apply_lines(m);
     let_interrupts_in(m);
 }
-
 
 // A card on a line takes what has arrived and follows the carrier; its
 // output can only have moved when either happened. Out of line: the loop
@@ -158,76 +136,16 @@ inline void controller_out(PcMachine& m, std::uint16_t port, std::uint8_t value)
     after_other_access(m, slave);
 }
 
-// The short way to a register (see pc_in): what follows an access is
-// skipped where the register cannot move the card's interrupt output (a
-// read that changes nothing, LCR, the scratch register, a register that
-// ignores writes).
-template <std::uint8_t (*READ)(Uart8250&)>
-std::uint8_t read_and_follow(PcMachine& m, SerialCard& c) {
-    const std::uint8_t v = READ(c.uart);
-    after_card_access(m, c);
-    return v;
-}
-
-template <std::uint8_t (*READ)(Uart8250&)>
-std::uint8_t read_only(PcMachine&, SerialCard& c) {
-    return READ(c.uart);
-}
-
-// The three registers a driver reads most, each followed only where the
-// read can have moved the output. The short way is never taken while lines
-// are stale (see keep_hot). IIR: with nothing to identify, no enabled
-// cause is pending and the output is low.
-std::uint8_t read_iir(PcMachine& m, SerialCard& c) {
-    const std::uint8_t v = uart_read_iir(c.uart);
-    if ((v & 0x0F) != 0x01) follow_card(m, c);
-    else if (c.line_up) card_moved(m, c);
-    let_interrupts_in(m);
-    return v;
-}
-
-// LSR: only a byte coming in or line errors cleared move the output.
-std::uint8_t read_lsr(PcMachine& m, SerialCard& c) {
-    const std::uint8_t had_data = c.uart.lsr & LSR_DR;
-    const std::uint8_t v = uart_read_lsr(c.uart);
-    if ((v & LSR_ERRORS) || (v & LSR_DR) != had_data) follow_card(m, c);
-    let_interrupts_in(m);
-    return v;
-}
-
-// MSR: what it shows holds every modem status change there was, before
-// the look and after; without one the output is as it was.
-std::uint8_t read_msr(PcMachine& m, SerialCard& c) {
-    const std::uint8_t v = uart_read_msr(c.uart);
-    if (v & MSR_DELTAS) follow_card(m, c);
-    let_interrupts_in(m);
-    return v;
-}
-
-template <void (*WRITE)(Uart8250&, std::uint8_t)>
-void write_and_follow(PcMachine& m, SerialCard& c, std::uint8_t value) {
-    WRITE(c.uart, value);
-    after_card_access(m, c);
-}
-
-template <void (*WRITE)(Uart8250&, std::uint8_t)>
-void write_only(PcMachine&, SerialCard& c, std::uint8_t value) {
-    WRITE(c.uart, value);
-}
-
 }  // namespace
 
 const CardRead PC_CARD_READ[8] = {
-    read_and_follow<uart_read_rbr>, read_only<uart_read_ier>, read_iir,
-    read_only<uart_read_lcr>,       read_only<uart_read_mcr>, read_lsr,
-    read_msr,                       read_only<uart_read_scr>,
+    bus::read_card<0>, bus::read_card<1>, bus::read_card<2>, bus::read_card<3>,
+    bus::read_card<4>, bus::read_card<5>, bus::read_card<6>, bus::read_card<7>,
 };
 
 const CardWrite PC_CARD_WRITE[8] = {
-    write_and_follow<uart_write_thr>, write_and_follow<uart_write_ier>,
-    write_only<uart_write_nothing>,   write_only<uart_write_lcr>,
-    write_and_follow<uart_write_mcr>, write_only<uart_write_nothing>,
-    write_only<uart_write_nothing>,   write_only<uart_write_scr>,
+    bus::write_card<0>, bus::write_card<1>, bus::write_card<2>, bus::write_card<3>,
+    bus::write_card<4>, bus::write_card<5>, bus::write_card<6>, bus::write_card<7>,
 };
 
 PcMachine::PcMachine(Line& line_) : line(line_) {
@@ -249,7 +167,10 @@ std::uint8_t pc_in_search(PcMachine& m, std::uint16_t port) {
     return v;
 }
 
-void pc_out_search(PcMachine& m, std::uint16_t port, std::uint8_t value) {
+namespace {
+
+// A write to a card (not the last one) or to nothing, or a logged write.
+[[gnu::noinline]] void card_out(PcMachine& m, std::uint16_t port, std::uint8_t value) {
     if (m.log_io) log_access(m, {port, value, true});
     if (is_controller_port(port)) return controller_out(m, port, value);
     SerialCard* c = card_for(m, port);
@@ -257,6 +178,15 @@ void pc_out_search(PcMachine& m, std::uint16_t port, std::uint8_t value) {
     keep_hot(m, *c);
     uart_write_register(c->uart, static_cast<std::uint8_t>(port - c->base), value);
     after_card_access(m, *c);
+}
+
+}  // namespace
+
+// A controller's port first, on its own: a driver ends every interrupt
+// with a write there.
+void pc_out_search(PcMachine& m, std::uint16_t port, std::uint8_t value) {
+    if (is_controller_port(port) && !m.log_io) return controller_out(m, port, value);
+    card_out(m, port, value);
 }
 
 void pc_disable_interrupts(PcMachine& m) { m.cpu.interrupts_enabled = false; }

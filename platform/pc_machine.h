@@ -81,9 +81,112 @@ struct PcMachine {
 // nothing, or one that is logged.
 std::uint8_t pc_in_search(PcMachine& m, std::uint16_t port);
 void pc_out_search(PcMachine& m, std::uint16_t port, std::uint8_t value);
-// A card's register at each offset, read or written, and what follows the
-// access: the controller takes up the card's interrupt output, and an
-// interrupt goes in if the processor lets it.
+
+// The way to the last card's registers, written out here so that a
+// driver's access compiles into straight code. After each access the
+// controllers follow the card's interrupt output where the access can have
+// moved it, and an interrupt goes in if the processor lets it. The short
+// way is never taken while lines are stale (see PcMachine::hot).
+namespace bus {
+
+// Out of line: a delivery, and a card's output moving anywhere but on one
+// of the master's own lines (or with lines stale).
+void deliver(PcMachine& m);
+void card_moved_elsewhere(PcMachine& m, SerialCard& c);
+
+// Takes the card's interrupt output as `up`.
+inline void raise_line(PcMachine& m, SerialCard& c, bool up) {
+    c.line_up = up;
+    if (c.irq >= 16) return;
+    m.raised[c.irq] = static_cast<std::uint8_t>(m.raised[c.irq] + (up ? 1 : -1));
+    const auto bit = static_cast<std::uint16_t>(1u << c.irq);
+    m.levels = static_cast<std::uint16_t>(m.raised[c.irq] ? m.levels | bit : m.levels & ~bit);
+}
+
+// The card's output moved: a master line (other than the cascade) is set
+// here, the slave and the cascade are then as they were.
+inline void card_moved(PcMachine& m, SerialCard& c) {
+    if (m.lines_stale || c.irq >= 8 || c.irq == 2) return card_moved_elsewhere(m, c);
+    raise_line(m, c, !c.line_up);
+    const auto bit = static_cast<std::uint8_t>(1u << c.irq);
+    pic_set_lines(m.master, static_cast<std::uint8_t>(m.levels), bit);
+}
+
+// A waiting interrupt is delivered once the processor lets it in.
+inline void let_interrupts_in(PcMachine& m) {
+    if (m.cpu.interrupts_enabled && pic_requesting(m.master)) deliver(m);
+}
+
+// The controller follows the card's interrupt output.
+inline void follow_card(PcMachine& m, SerialCard& c) {
+    if (uart_interrupt_line(c.uart) != c.line_up || m.lines_stale) card_moved(m, c);
+}
+
+inline void after_card_access(PcMachine& m, SerialCard& c) {
+    follow_card(m, c);
+    let_interrupts_in(m);
+}
+
+// Register OFFSET read: LCR, MCR, SCR and IER cannot move the output. IIR:
+// with nothing to identify no enabled cause is pending and the output is
+// low. LSR: only a byte coming in or line errors cleared move it. MSR:
+// what it shows holds every modem status change there was, before the
+// look and after; without one the output is as it was.
+template <unsigned OFFSET>
+inline std::uint8_t read_card(PcMachine& m, SerialCard& c) {
+    Uart8250& u = c.uart;
+    if constexpr (OFFSET == UART_IER) {
+        return uart_read_ier(u);
+    } else if constexpr (OFFSET == UART_LCR) {
+        return uart_read_lcr(u);
+    } else if constexpr (OFFSET == UART_MCR) {
+        return uart_read_mcr(u);
+    } else if constexpr (OFFSET == UART_SCR) {
+        return uart_read_scr(u);
+    } else {
+        std::uint8_t v = 0;
+        if constexpr (OFFSET == UART_RBR) {
+            v = uart_read_rbr(u);
+            follow_card(m, c);
+        } else if constexpr (OFFSET == UART_IIR) {
+            v = uart_read_iir(u);
+            if ((v & 0x0F) != 0x01) follow_card(m, c);
+            else if (c.line_up) card_moved(m, c);
+        } else if constexpr (OFFSET == UART_LSR) {
+            const std::uint8_t had_data = u.lsr & LSR_DR;
+            v = uart_read_lsr(u);
+            if ((v & LSR_ERRORS) || (v & LSR_DR) != had_data) follow_card(m, c);
+        } else {
+            v = uart_read_msr(u);
+            if (v & MSR_DELTAS) follow_card(m, c);
+        }
+        let_interrupts_in(m);
+        return v;
+    }
+}
+
+// Register OFFSET written: LCR, SCR and the registers that ignore writes
+// cannot move the output.
+template <unsigned OFFSET>
+inline void write_card(PcMachine& m, SerialCard& c, std::uint8_t value) {
+    Uart8250& u = c.uart;
+    if constexpr (OFFSET == UART_LCR) {
+        uart_write_lcr(u, value);
+    } else if constexpr (OFFSET == UART_SCR) {
+        uart_write_scr(u, value);
+    } else if constexpr (OFFSET == UART_IIR || OFFSET == UART_LSR || OFFSET == UART_MSR) {
+        uart_write_nothing(u, value);
+    } else {
+        if constexpr (OFFSET == UART_RBR) uart_write_thr(u, value);
+        else if constexpr (OFFSET == UART_IER) uart_write_ier(u, value);
+        else uart_write_mcr(u, value);
+        after_card_access(m, c);
+    }
+}
+
+}  // namespace bus
+
+// Each register's access, by offset, as pc_in and pc_out take it.
 using CardRead = std::uint8_t (*)(PcMachine& m, SerialCard& c);
 using CardWrite = void (*)(PcMachine& m, SerialCard& c, std::uint8_t value);
 extern const CardRead PC_CARD_READ[8];
@@ -104,6 +207,26 @@ inline void pc_out(PcMachine& m, std::uint16_t port, std::uint8_t value) {
     const std::uint32_t offset = port - m.hot_base;
     if (offset >= 8 || m.log_io) return pc_out_search(m, port, value);
     PC_CARD_WRITE[offset](m, *m.hot, value);
+}
+
+// IN and OUT at port base + OFFSET, as pc_in and pc_out there. A driver
+// that knows its register at compile time (a UART at its base address)
+// reaches it this way, the register's code compiled in where it is used.
+// An address past FFFFh wraps round, as the port number does.
+template <unsigned OFFSET>
+inline std::uint8_t pc_in_at(PcMachine& m, std::uint16_t base) {
+    static_assert(OFFSET < 8);
+    if (base != m.hot_base || base > 0xFFFF - OFFSET || m.log_io)
+        return pc_in_search(m, static_cast<std::uint16_t>(base + OFFSET));
+    return bus::read_card<OFFSET>(m, *m.hot);
+}
+
+template <unsigned OFFSET>
+inline void pc_out_at(PcMachine& m, std::uint16_t base, std::uint8_t value) {
+    static_assert(OFFSET < 8);
+    if (base != m.hot_base || base > 0xFFFF - OFFSET || m.log_io)
+        return pc_out_search(m, static_cast<std::uint16_t>(base + OFFSET), value);
+    bus::write_card<OFFSET>(m, *m.hot, value);
 }
 
 // CLI and STI; STI lets waiting interrupts in at once.
