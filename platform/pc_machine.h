@@ -128,10 +128,11 @@ inline void after_card_access(PcMachine& m, SerialCard& c) {
 }
 
 // Register OFFSET read: LCR, MCR, SCR and IER cannot move the output. IIR:
-// with nothing to identify no enabled cause is pending and the output is
-// low. LSR: only a byte coming in or line errors cleared move it. MSR:
-// what it shows holds every modem status change there was, before the
-// look and after; without one the output is as it was.
+// with nothing to identify no enabled cause is pending now, nor was one
+// before (a read only adds what the line brought): the output was low and
+// stays so. LSR: only a byte coming in or line errors cleared move it.
+// MSR: what it shows holds every modem status change there was, before
+// the look and after; without one the output is as it was.
 template <unsigned OFFSET>
 inline std::uint8_t read_card(PcMachine& m, SerialCard& c) {
     Uart8250& u = c.uart;
@@ -151,7 +152,6 @@ inline std::uint8_t read_card(PcMachine& m, SerialCard& c) {
         } else if constexpr (OFFSET == UART_IIR) {
             v = uart_read_iir(u);
             if ((v & 0x0F) != 0x01) follow_card(m, c);
-            else if (c.line_up) card_moved(m, c);
         } else if constexpr (OFFSET == UART_LSR) {
             const std::uint8_t had_data = u.lsr & LSR_DR;
             v = uart_read_lsr(u);

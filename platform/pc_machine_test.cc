@@ -265,6 +265,116 @@ TEST(PcBus, CardsOnOneIrqHoldItTogetherAndARewiredCardMovesItsLine) {
     EXPECT_EQ(0x08, m.pc.master.lines);
 }
 
+// The register at a constant offset from a base, reached as pc_in_at and
+// pc_out_at reach it.
+std::uint8_t in_at(PcMachine& pc, std::uint16_t base, unsigned offset) {
+    switch (offset) {
+    case 0: return pc_in_at<0>(pc, base);
+    case 1: return pc_in_at<1>(pc, base);
+    case 2: return pc_in_at<2>(pc, base);
+    case 3: return pc_in_at<3>(pc, base);
+    case 4: return pc_in_at<4>(pc, base);
+    case 5: return pc_in_at<5>(pc, base);
+    case 6: return pc_in_at<6>(pc, base);
+    default: return pc_in_at<7>(pc, base);
+    }
+}
+
+void out_at(PcMachine& pc, std::uint16_t base, unsigned offset, std::uint8_t v) {
+    switch (offset) {
+    case 0: return pc_out_at<0>(pc, base, v);
+    case 1: return pc_out_at<1>(pc, base, v);
+    case 2: return pc_out_at<2>(pc, base, v);
+    case 3: return pc_out_at<3>(pc, base, v);
+    case 4: return pc_out_at<4>(pc, base, v);
+    case 5: return pc_out_at<5>(pc, base, v);
+    case 6: return pc_out_at<6>(pc, base, v);
+    default: return pc_out_at<7>(pc, base, v);
+    }
+}
+
+// The last card's registers are reached straight, and only an access that
+// can move its interrupt output looks at it again. A machine that logs
+// every access goes the long way, looking after each one: run side by
+// side through a long mixed script (registers read and written with any
+// value, bytes arriving, the carrier going and coming back, the mask, the
+// interrupt flag, ends of interrupt), the two must agree at every step on
+// what is read, what is sent, what the handler sees and the controller's
+// state, and the card's output as the controller has it must be its own.
+TEST(PcBus, TheShortWayToARegisterMatchesTheLongWayStepByStep) {
+    Machine fast, slow;
+    slow.pc.log_io = true;
+    for (Machine* m : {&fast, &slow}) {
+        FarPtr entry = cpu_add_code(m->pc.cpu, [m](Registers&) {
+            const std::uint8_t iir = m->in(UART_IIR);
+            m->handled.push_back(iir);
+            if ((iir & 0x0F) == 0x04) m->handled.push_back(m->in(UART_RBR));
+            if ((iir & 0x0F) == 0x06) m->handled.push_back(m->in(UART_LSR));
+            if ((iir & 0x0F) == 0x00) m->handled.push_back(m->in(UART_MSR));
+            pc_out(m->pc, PIC_MASTER, PIC_EOI);
+        });
+        cpu_set_vector(m->pc.cpu, 0x0C, entry);
+        pc_out(m->pc, PIC_MASTER + 1, 0xEF);
+    }
+    std::uint32_t seed = 12345;
+    const auto next = [&seed](std::uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int step = 0; step < 20000; ++step) {
+        SCOPED_TRACE(step);
+        const unsigned what = next(16), offset = next(8);
+        const auto value = static_cast<std::uint8_t>(next(256));
+        std::uint8_t got[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            Machine& m = i == 0 ? fast : slow;
+            if (what < 5) got[i] = step % 2 ? in_at(m.pc, COM1, offset) : m.in(offset);
+            else if (what < 8) step % 2 ? out_at(m.pc, COM1, offset, value) : m.out(offset, value);
+            else if (what == 8) m.out(UART_MCR, static_cast<std::uint8_t>((value & 0x0F) | MCR_OUT2));
+            else if (what == 9) m.out(UART_IER, value & 0x0F);
+            else if (what == 10) m.out(UART_LCR, value & 0x7F);
+            else if (what == 11) m.line.send_from_caller(std::string(1 + value % 3, 'a'));
+            else if (what == 12 && value < 32) m.line.up = !m.line.up;
+            else if (what == 13) value & 1 ? pc_enable_interrupts(m.pc) : pc_disable_interrupts(m.pc);
+            else if (what == 14) pc_out(m.pc, PIC_MASTER, PIC_EOI);
+            else pc_service(m.pc);
+        }
+        ASSERT_EQ(got[0], got[1]);
+        ASSERT_EQ(fast.handled, slow.handled);
+        ASSERT_EQ(fast.line.sent, slow.line.sent);
+        ASSERT_EQ(fast.line.incoming, slow.line.incoming);
+        ASSERT_EQ(fast.pc.master.irr, slow.pc.master.irr);
+        ASSERT_EQ(fast.pc.master.isr, slow.pc.master.isr);
+        ASSERT_EQ(fast.pc.master.lines, slow.pc.master.lines);
+        const SerialCard& card = fast.pc.serial[0];
+        ASSERT_EQ(uart_interrupt_line(card.uart), card.line_up);
+        ASSERT_EQ(card.line_up, (fast.pc.master.lines & 0x10) != 0);
+    }
+    EXPECT_GT(fast.handled.size(), 100u);
+}
+
+// A register whose port would pass FFFFh is at the port the number wraps
+// round to, even from the last card's base: there it is another card's.
+TEST(PcBus, ARegisterAtABasePastFfffIsWhereThePortWrapsRound) {
+    FakeLine line;
+    PcMachine pc{line};
+    pc_fit_serial(pc, 0x0001, 3);                   // its registers from port 1
+    pc_fit_serial(pc, 0xFFFA, 7);                   // its own end at FFFFh
+    SerialCard& low = pc.serial[0];
+    SerialCard& high = pc.serial[1];
+    pc_out(pc, 0x0001 + UART_LCR, LCR_DLAB);
+    pc_out_at<UART_LCR>(pc, 0xFFFA, 0x03);          // the last card reached
+    pc_out_at<UART_SCR>(pc, 0xFFFA, 0x5A);          // port 1: the low card's divisor
+    EXPECT_EQ(0x5A, low.uart.divisor);
+    EXPECT_EQ(0, high.uart.scr);
+    EXPECT_EQ(0x5A, pc_in_at<UART_SCR>(pc, 0xFFFA));
+    EXPECT_EQ(0x03, pc_in_at<UART_LCR>(pc, 0xFFFA));
+    pc.log_io = true;
+    EXPECT_EQ(0x5A, pc_in_at<UART_SCR>(pc, 0xFFFA));
+    EXPECT_EQ(0x03, pc_in_at<UART_LCR>(pc, 0xFFFA));
+    EXPECT_EQ((std::vector<IoAccess>{{0x0001, 0x5A, false}, {0xFFFD, 0x03, false}}), pc.io_log);
+}
+
 TEST(SoftInt, VectorsHoldFarPointersAndUnusedOnesReturnAtOnce) {
     Machine m;
     Registers r;
