@@ -92,11 +92,12 @@ using bus::deliver;
 using bus::follow_card;
 using bus::let_interrupts_in;
 
-// Keeps the card for the next access when it answers all its ports. The
-// lines are set before the next access can take this card's short way:
-// the access under way ends with them.
+// Keeps the card for the next access when it answers all its ports, every
+// one of them below 10000h. The lines are set before the next access can
+// take this card's short way: the access under way ends with them.
 void keep_hot(PcMachine& m, SerialCard& c) {
-    for (std::uint32_t port = c.base; port < c.base + 8u && port <= 0xFFFF; ++port)
+    if (c.base > 0xFFFF - 7) return;
+    for (std::uint32_t port = c.base; port < c.base + 8u; ++port)
         if (card_for(m, static_cast<std::uint16_t>(port)) != &c) return;
     m.hot = &c;
     m.hot_base = c.base;

@@ -68,8 +68,8 @@ struct PcMachine {
     bool lines_stale = true;            // a card was fitted or rewired since
     // The card the last access went to, kept for the next one: an access
     // to its registers needs no search. Only a card that answers all of
-    // its eight ports (none of them a controller's or an earlier card's)
-    // is kept, and none while the lines are stale. hot_base is its base,
+    // its eight ports (none of them a controller's or an earlier card's,
+    // none past FFFFh) is kept, and none while the lines are stale. hot_base is its base,
     // or NO_HOT_CARD, which no port reaches.
     static constexpr std::uint32_t NO_HOT_CARD = 0x10000;
     SerialCard* hot = nullptr;
@@ -212,11 +212,12 @@ inline void pc_out(PcMachine& m, std::uint16_t port, std::uint8_t value) {
 // IN and OUT at port base + OFFSET, as pc_in and pc_out there. A driver
 // that knows its register at compile time (a UART at its base address)
 // reaches it this way, the register's code compiled in where it is used.
-// An address past FFFFh wraps round, as the port number does.
+// An address past FFFFh wraps round, as the port number does (the last
+// card has all eight ports below it).
 template <unsigned OFFSET>
 inline std::uint8_t pc_in_at(PcMachine& m, std::uint16_t base) {
     static_assert(OFFSET < 8);
-    if (base != m.hot_base || base > 0xFFFF - OFFSET || m.log_io)
+    if (base != m.hot_base || m.log_io)
         return pc_in_search(m, static_cast<std::uint16_t>(base + OFFSET));
     return bus::read_card<OFFSET>(m, *m.hot);
 }
@@ -224,7 +225,7 @@ inline std::uint8_t pc_in_at(PcMachine& m, std::uint16_t base) {
 template <unsigned OFFSET>
 inline void pc_out_at(PcMachine& m, std::uint16_t base, std::uint8_t value) {
     static_assert(OFFSET < 8);
-    if (base != m.hot_base || base > 0xFFFF - OFFSET || m.log_io)
+    if (base != m.hot_base || m.log_io)
         return pc_out_search(m, static_cast<std::uint16_t>(base + OFFSET), value);
     bus::write_card<OFFSET>(m, *m.hot, value);
 }

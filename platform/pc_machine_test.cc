@@ -354,7 +354,7 @@ TEST(PcBus, TheShortWayToARegisterMatchesTheLongWayStepByStep) {
 }
 
 // A register whose port would pass FFFFh is at the port the number wraps
-// round to, even from the last card's base: there it is another card's.
+// round to, whichever card was reached last: there it is another card's.
 TEST(PcBus, ARegisterAtABasePastFfffIsWhereThePortWrapsRound) {
     FakeLine line;
     PcMachine pc{line};
@@ -363,7 +363,7 @@ TEST(PcBus, ARegisterAtABasePastFfffIsWhereThePortWrapsRound) {
     SerialCard& low = pc.serial[0];
     SerialCard& high = pc.serial[1];
     pc_out(pc, 0x0001 + UART_LCR, LCR_DLAB);
-    pc_out_at<UART_LCR>(pc, 0xFFFA, 0x03);          // the last card reached
+    pc_out_at<UART_LCR>(pc, 0xFFFA, 0x03);
     pc_out_at<UART_SCR>(pc, 0xFFFA, 0x5A);          // port 1: the low card's divisor
     EXPECT_EQ(0x5A, low.uart.divisor);
     EXPECT_EQ(0, high.uart.scr);
