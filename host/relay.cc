@@ -9,6 +9,13 @@ namespace {
 constexpr std::int64_t EXIT_POLL_MS = 50;   // looking for the door's exit status
 constexpr std::size_t READ_CHUNK = 16384;
 void to_wire(Relay& r, std::string_view door_bytes) {
+    const Transport::Bytes form = r.transport->output_bytes();
+    if (form != Transport::Bytes::FRAMED) {
+        // A wire that takes the bytes as they are (or with 255 doubled) is
+        // written in the same pass as the translation.
+        r.translator.feed_into(door_bytes, r.to_caller.end(), form == Transport::Bytes::FF_DOUBLED);
+        return;
+    }
     r.scratch.clear();
     r.translator.feed_into(door_bytes, r.scratch);
     r.transport->output(r.scratch, r.to_caller.end());
@@ -96,13 +103,14 @@ void door_closed(Relay& r) {
 }
 
 void read_door(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
-    std::string bytes;
-    const long n = platform::io_read(r.door_fd, bytes, READ_CHUNK);
+    char buf[READ_CHUNK];
+    const long n = platform::io_read_into(r.door_fd, buf, sizeof buf);
     if (n == platform::IO_WOULD_BLOCK) return;
     if (n <= 0) {
         door_closed(r);
         return;
     }
+    const std::string_view bytes(buf, static_cast<std::size_t>(n));
     if (r.keep_transcript) r.transcript += bytes;
     if (r.resumable) screen_keep_add(r.screen, bytes, lim.screen_bytes);
     if (r.caller_open()) {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/linux_terminal.h"
 #include "platform/text.h"
@@ -28,9 +30,10 @@ char cp437_key(char32_t cp) {
     return b >= 0x80 ? static_cast<char>(b) : '?';
 }
 
-void put_glyph(std::string& out, unsigned char b, bool utf8) {
-    if (utf8 && b >= 0x80) out += platform::cp437_utf8(b);
-    else out += static_cast<char>(b);
+// What a byte the door sent as text becomes on the wire when it does not
+// pass as it is: its UTF-8 glyph, or a 255 doubled.
+std::string_view glyph_of(unsigned char b, bool utf8) {
+    return utf8 ? platform::cp437_utf8(b) : std::string_view("\xFF\xFF");
 }
 
 // After an SGR sequence for a UTF-8 caller: the PC's default colours
@@ -65,15 +68,42 @@ std::string lower(std::string_view s) {
     return out;
 }
 
+// Whether a word of eight of the door's bytes holds one that ends a run
+// of text: ESC, for a UTF-8 caller a byte from 128 up, and on a wire that
+// doubles 255 a 255. The caller finds which one byte by byte.
+bool word_stops(std::uint64_t w, bool utf8) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ULL, HIGH = 0x8080808080808080ULL;
+    const auto zero_byte = [](std::uint64_t v) { return (v - ONES) & ~v & HIGH; };
+    const std::uint64_t esc = zero_byte(w ^ (ONES * static_cast<unsigned char>(ESC)));
+    return (esc | (utf8 ? w & HIGH : zero_byte(~w))) != 0;
+}
+
 // The end of a run of text that goes out as it came: up to the next ESC,
-// and for a UTF-8 caller up to the next byte from 128 up.
-std::size_t plain_run(std::string_view bytes, std::size_t from, bool utf8) {
+// for a UTF-8 caller up to the next byte from 128 up, and on a wire that
+// doubles 255 up to the next 255.
+std::size_t plain_run(std::string_view bytes, std::size_t from, bool utf8, bool double_ff) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
     std::size_t i = from;
-    while (i < bytes.size()) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b == static_cast<unsigned char>(ESC) || (utf8 && b >= 0x80)) break;
-        ++i;
+    if (!utf8 && !double_ff) {
+        const void* esc = std::memchr(p + i, ESC, n - i);
+        return esc ? static_cast<std::size_t>(static_cast<const unsigned char*>(esc) - p) : n;
     }
+    for (std::uint64_t w; i + 8 <= n; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        if (word_stops(w, utf8)) break;
+    }
+    const unsigned char last = utf8 ? 0x7F : 0xFE;      // the highest byte that passes
+    while (i < n && p[i] != static_cast<unsigned char>(ESC) && p[i] <= last) ++i;
+    return i;
+}
+
+// The end of a run of a control sequence's parameter bytes.
+std::size_t param_run(std::string_view bytes, std::size_t from) {
+    std::size_t i = from;
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) >= 0x20 &&
+           static_cast<unsigned char>(bytes[i]) < 0x40)
+        ++i;
     return i;
 }
 
@@ -101,64 +131,69 @@ std::string Translator::feed(std::string_view door_bytes) {
     return out;
 }
 
-void Translator::feed_into(std::string_view door_bytes, std::string& out) {
+// One pass: the door's bytes go out in the runs that pass as they came,
+// each taken in one piece; only what changes (a glyph, a doubled 255, the
+// colours or the cursor home after a sequence) is written on its own.
+void Translator::feed_into(std::string_view door_bytes, std::string& out, bool double_ff) {
     const bool utf8 = charset == Charset::UTF8;
-    out.reserve(out.size() + door_bytes.size() + door_bytes.size() / 2);
+    out.reserve(out.size() + door_bytes.size() + (utf8 ? door_bytes.size() / 2 : 0) + 16);
     if (utf8 && !colours_set) out += "\x1b[0;37;40m";     // before the door's first clear
     colours_set = true;
+    Pending pending{door_bytes, out, 0};
     for (std::size_t i = 0; i < door_bytes.size();) {
         if (state == State::TEXT) {
-            // Text goes in runs: ASCII and the controls act as they are.
-            const std::size_t end = plain_run(door_bytes, i, utf8);
-            out.append(door_bytes.data() + i, end - i);
-            i = end;
+            i = plain_run(door_bytes, i, utf8, double_ff);
             if (i == door_bytes.size()) break;
             const auto b = static_cast<unsigned char>(door_bytes[i++]);
-            if (b == static_cast<unsigned char>(ESC)) {
-                state = State::ESC;
-                out += ESC;
+            if (b == static_cast<unsigned char>(ESC)) state = State::ESC;
+            else pending.replace(i - 1, glyph_of(b, utf8));
+        } else if (state == State::ESC) {
+            const char ch = door_bytes[i++];
+            if (ch == '[') {
+                state = State::CSI;
+                params_len = 0;
             } else {
-                out += platform::cp437_utf8(b);
+                state = ch == ESC ? State::ESC : State::TEXT;
+                if (double_ff && ch == '\xFF') pending.replace(i - 1, "\xFF\xFF");
             }
-            continue;
+        } else {
+            i = sequence_bytes(door_bytes, i, utf8, double_ff, pending);
         }
-        sequence_byte(door_bytes[i++], utf8, out);
     }
+    pending.flush(door_bytes.size());
 }
 
-void Translator::sequence_byte(char ch, bool utf8, std::string& out) {
+// Within a control sequence: its parameters as a run, then the byte that
+// ends it (or leaves it open); where the text goes on.
+std::size_t Translator::sequence_bytes(std::string_view bytes, std::size_t i, bool utf8,
+                                       bool double_ff, Pending& pending) {
+    const std::size_t run_end = param_run(bytes, i);
+    const std::size_t taken = std::min(run_end - i, PARAMS_MAX - params_len);
+    std::memcpy(params + params_len, bytes.data() + i, taken);
+    params_len += taken;
+    i += taken;
+    if (i == bytes.size()) return i;
+    const char ch = bytes[i++];
     const auto b = static_cast<unsigned char>(ch);
-    if (state == State::ESC) {
-        out += ch;
-        if (ch == '[') {
-            state = State::CSI;
-            params.clear();
-        } else {
-            state = ch == ESC ? State::ESC : State::TEXT;
-        }
-        return;
-    }
     if (b >= 0x40 && b <= 0x7E) {            // the final byte
-        out += ch;
-        if (utf8 && ch == 'J' && params == "2") out += "\x1b[H";
-        if (utf8 && ch == 'm') out += explicit_defaults(params);
         state = State::TEXT;
-    } else if (b >= 0x20 && b < 0x40 && params.size() < 16) {
-        out += ch;
-        params += ch;
+        if (!utf8) return i;
+        const std::string_view given(params, params_len);
+        if (ch == 'J' && given == "2") pending.insert(i, "\x1b[H");
+        if (ch == 'm') pending.insert(i, explicit_defaults(given));
     } else if (ch == ESC) {
-        out += ch;
         state = State::ESC;
     } else if (b < 0x20) {
         // A control acts inside a sequence and leaves it open, except the
         // two that cancel it.
-        out += ch;
         if (ch == CAN || ch == SUB) state = State::TEXT;
     } else {
-        // Not a sequence after all: the rest is text again.
+        // Not a sequence after all (a parameter past the room for them, or
+        // a byte from 127 up): the rest is text again.
         state = State::TEXT;
-        put_glyph(out, b, utf8);
+        if (b >= 0x80 && (utf8 || (double_ff && b == 0xFF))) pending.replace(i - 1, glyph_of(b, utf8));
     }
+    return i;
 }
 
 std::string Translator::keys(std::string_view caller_bytes) {

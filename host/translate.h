@@ -7,6 +7,7 @@
 // the door as code page 437 bytes.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -33,14 +34,17 @@ struct Translator {
     Charset charset = Charset::CP437;
     enum class State { TEXT, ESC, CSI };
     State state = State::TEXT;
-    std::string params;                 // of the control sequence being read
+    static constexpr std::size_t PARAMS_MAX = 16;
+    char params[PARAMS_MAX] = {};       // of the control sequence being read: the first ones
+    std::size_t params_len = 0;
     bool colours_set = false;           // the PC's default colours sent to a UTF-8 caller
     char32_t key_code = 0;              // a caller's UTF-8 letter being read
     int key_bytes_left = 0;
 
     std::string feed(std::string_view door_bytes);
-    // The same, added to `out`.
-    void feed_into(std::string_view door_bytes, std::string& out);
+    // The same, added to `out`; with `double_ff`, each 255 that goes out
+    // as it came is doubled on the way, as telnet's wire wants it.
+    void feed_into(std::string_view door_bytes, std::string& out, bool double_ff = false);
     // The caller's keys for the door: a UTF-8 caller's letters become
     // their code page 437 bytes ('?' where it has none); ASCII, and every
     // byte of a code page 437 caller, pass as they are. A letter split
@@ -51,7 +55,30 @@ struct Translator {
     std::string close_sequence();
 
 private:
-    void sequence_byte(char ch, bool utf8, std::string& out);
+    // The door's bytes not yet added to the output: those from `from` on
+    // pass as they came, up to where something else goes in.
+    struct Pending {
+        std::string_view in;
+        std::string& out;
+        std::size_t from;
+        void flush(std::size_t to) {
+            out.append(in.data() + from, to - from);
+            from = to;
+        }
+        // `text` goes out after the bytes before `at`.
+        void insert(std::size_t at, std::string_view text) {
+            if (text.empty()) return;
+            flush(at);
+            out += text;
+        }
+        // `text` goes out in place of the byte at `at`.
+        void replace(std::size_t at, std::string_view text) {
+            insert(at, text);
+            from = at + 1;
+        }
+    };
+    std::size_t sequence_bytes(std::string_view bytes, std::size_t i, bool utf8, bool double_ff,
+                               Pending& pending);
 };
 
 }  // namespace host

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "host/telnet.h"
+#include "platform/linux_terminal.h"
+
 namespace host {
 namespace {
 
@@ -105,6 +110,100 @@ TEST(Translator, Utf8CallersLettersReachTheDoorInCodePage437) {
         }
         Translator cp437;
         EXPECT_EQ(c.in, cp437.keys(c.in));
+    }
+}
+
+// The translation a byte at a time, as plainly as it can be written: the
+// model the translator's runs must agree with.
+struct ModelTranslator {
+    bool utf8 = false;
+    bool colours_set = false;
+    int state = 0;                      // 0 text, 1 after ESC, 2 in a control sequence
+    std::string params;
+
+    static std::string defaults_after(const std::string& params) {
+        bool fg = false, bg = false;
+        std::string p;
+        for (std::size_t i = 0; i <= params.size(); ++i) {
+            if (i < params.size() && params[i] != ';') {
+                p += params[i];
+                continue;
+            }
+            if (p.empty() || p == "0" || p == "00") fg = bg = true;
+            else if (p == "39") fg = true;
+            else if (p == "49") bg = true;
+            else if (p.size() == 2 && p[0] == '3' && p[1] >= '0' && p[1] <= '7') fg = false;
+            else if (p.size() == 2 && p[0] == '4' && p[1] >= '0' && p[1] <= '7') bg = false;
+            p.clear();
+        }
+        return fg && bg ? "\x1b[37;40m" : fg ? "\x1b[37m" : bg ? "\x1b[40m" : "";
+    }
+    std::string text(unsigned char b) const {
+        return utf8 && b >= 0x80 ? std::string(platform::cp437_utf8(b)) : std::string(1, static_cast<char>(b));
+    }
+    std::string feed(const std::string& in) {
+        std::string out = utf8 && !colours_set ? "\x1b[0;37;40m" : "";
+        colours_set = true;
+        for (const char ch : in) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (state == 0) {
+                if (ch == '\x1b') state = 1;
+                out += ch == '\x1b' ? std::string(1, ch) : text(b);
+            } else if (state == 1) {
+                out += ch;
+                if (ch == '[') params.clear();
+                state = ch == '[' ? 2 : ch == '\x1b' ? 1 : 0;
+            } else if (b >= 0x40 && b <= 0x7E) {
+                out += ch;
+                if (utf8 && ch == 'J' && params == "2") out += "\x1b[H";
+                if (utf8 && ch == 'm') out += defaults_after(params);
+                state = 0;
+            } else if (b >= 0x20 && b < 0x40 && params.size() < 16) {
+                out += ch;
+                params += ch;
+            } else if (b < 0x20) {
+                out += ch;
+                state = ch == '\x1b' ? 1 : ch == '\x18' || ch == '\x1a' ? 0 : 2;
+            } else {
+                state = 0;
+                out += text(b);
+            }
+        }
+        return out;
+    }
+};
+
+// The door's bytes of every kind, cut anywhere, come out as the model
+// translates them; on telnet's wire, in the same pass, with each 255
+// doubled exactly as escaping the translation afterwards would.
+TEST(Translator, RunsAgreeWithTheTranslationAByteAtATime) {
+    const std::string alphabet = std::string("\x1b\x1b\x1b[[[[;;0123456789mmJJHf\x18\x1a\r\nab ") +
+                                 "\x7f\x80\xb0\xdb\xfe\xff\xff\x01";
+    std::mt19937 rng(4711);
+    for (int round = 0; round < 3000; ++round) {
+        std::string in;
+        const std::size_t len = rng() % 48;
+        for (std::size_t i = 0; i < len; ++i) in += alphabet[rng() % alphabet.size()];
+        // Sequences about as long as the room for their parameters.
+        if (round % 7 == 0) in = "\x1b[" + std::string(14 + rng() % 5, ';') + "mx\xff";
+        for (const Charset cs : {Charset::CP437, Charset::UTF8}) {
+            const std::size_t cut = len == 0 ? 0 : rng() % (in.size() + 1);
+            SCOPED_TRACE(::testing::PrintToString(in) + " cut at " + std::to_string(cut));
+            ModelTranslator model;
+            model.utf8 = cs == Charset::UTF8;
+            std::string want = model.feed(in.substr(0, cut));
+            want += model.feed(in.substr(cut));
+            Translator plain, wire;
+            plain.charset = wire.charset = cs;
+            std::string got = plain.feed(in.substr(0, cut));
+            got += plain.feed(in.substr(cut));
+            EXPECT_EQ(want, got);
+            std::string doubled = "head:";
+            wire.feed_into(in.substr(0, cut), doubled, true);
+            wire.feed_into(in.substr(cut), doubled, true);
+            EXPECT_EQ("head:" + telnet_escape(want), doubled);
+            EXPECT_EQ(plain.close_sequence(), wire.close_sequence());
+        }
     }
 }
 

@@ -36,6 +36,10 @@ public:
     // The door's (or the host's) plain bytes, made ready for the wire and
     // added to `wire`.
     virtual void output(std::string_view plain, std::string& wire) = 0;
+    // What output() does to each byte, where it does no more than that:
+    // the relay then translates the door's bytes straight onto the wire.
+    enum class Bytes { FRAMED, AS_THEY_ARE, FF_DOUBLED };
+    virtual Bytes output_bytes() const { return Bytes::FRAMED; }
     // The client has said that it is leaving, or broke its protocol: once
     // `reply` is out, the call ends as a hang-up does.
     virtual bool peer_done() const { return false; }

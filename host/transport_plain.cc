@@ -11,6 +11,7 @@ public:
     const char* name() const override { return name_; }
     std::string input(std::string_view wire, std::string&) override { return std::string(wire); }
     void output(std::string_view plain, std::string& wire) override { wire += plain; }
+    Bytes output_bytes() const override { return Bytes::AS_THEY_ARE; }
 
 private:
     const char* name_;

@@ -14,6 +14,7 @@ public:
     const char* name() const override { return "rlogin"; }
     std::string input(std::string_view wire, std::string&) override { return keys_.input(wire); }
     void output(std::string_view plain, std::string& wire) override { wire += plain; }
+    Bytes output_bytes() const override { return Bytes::AS_THEY_ARE; }
     TerminalInfo terminal() const override { return {type_, keys_.cols, keys_.rows}; }
 
 private:

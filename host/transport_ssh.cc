@@ -13,6 +13,7 @@ public:
     const char* name() const override { return "ssh"; }
     std::string input(std::string_view wire, std::string&) override { return std::string(wire); }
     void output(std::string_view plain, std::string& wire) override { wire += plain; }
+    Bytes output_bytes() const override { return Bytes::AS_THEY_ARE; }
     TerminalInfo terminal() const override { return *term_; }
 
 private:

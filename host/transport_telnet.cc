@@ -20,6 +20,7 @@ public:
     void output(std::string_view plain, std::string& wire) override {
         telnet_escape_into(plain, wire);
     }
+    Bytes output_bytes() const override { return Bytes::FF_DOUBLED; }
     TerminalInfo terminal() const override {
         return {filter_.terminal_type, filter_.cols, filter_.rows};
     }

@@ -11,16 +11,18 @@
 
 namespace platform {
 
-int poll_items(std::vector<PollItem>& items, int timeout_ms) {
-    std::vector<pollfd> p;
-    p.reserve(items.size());
-    for (const PollItem& it : items) {
+namespace {
+
+constexpr std::size_t POLL_ON_STACK = 64;
+
+int poll_into(std::vector<PollItem>& items, pollfd* p, int timeout_ms) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
         short events = 0;
-        if (it.want_read) events |= POLLIN;
-        if (it.want_write) events |= POLLOUT;
-        p.push_back({it.fd, events, 0});
+        if (items[i].want_read) events |= POLLIN;
+        if (items[i].want_write) events |= POLLOUT;
+        p[i] = {items[i].fd, events, 0};
     }
-    const int r = ::poll(p.data(), p.size(), timeout_ms);
+    const int r = ::poll(p, items.size(), timeout_ms);
     for (std::size_t i = 0; i < items.size(); ++i) {
         const short rev = r > 0 ? p[i].revents : 0;
         items[i].readable = (rev & (POLLIN | POLLHUP | POLLERR)) != 0 && items[i].want_read;
@@ -31,16 +33,32 @@ int poll_items(std::vector<PollItem>& items, int timeout_ms) {
     return r > 0 ? r : 0;
 }
 
-long io_read(int fd, std::string& out, std::size_t max) {
-    char buf[16384];
-    if (max > sizeof buf) max = sizeof buf;
+}  // namespace
+
+int poll_items(std::vector<PollItem>& items, int timeout_ms) {
+    // A round of a few descriptors allocates nothing.
+    if (items.size() <= POLL_ON_STACK) {
+        pollfd p[POLL_ON_STACK];
+        return poll_into(items, p, timeout_ms);
+    }
+    std::vector<pollfd> p(items.size());
+    return poll_into(items, p.data(), timeout_ms);
+}
+
+long io_read_into(int fd, char* buf, std::size_t max) {
     ssize_t n;
     do {
         n = ::read(fd, buf, max);
     } while (n < 0 && errno == EINTR);
     if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK ? IO_WOULD_BLOCK : -1;
-    out.append(buf, static_cast<std::size_t>(n));
     return static_cast<long>(n);
+}
+
+long io_read(int fd, std::string& out, std::size_t max) {
+    char buf[16384];
+    const long n = io_read_into(fd, buf, max < sizeof buf ? max : sizeof buf);
+    if (n > 0) out.append(buf, static_cast<std::size_t>(n));
+    return n;
 }
 
 long io_write(int fd, std::string_view data) {

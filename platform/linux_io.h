@@ -29,6 +29,8 @@ constexpr long IO_WOULD_BLOCK = -2;
 // Reads at most max bytes that are there, appending them to out: the count,
 // 0 at end of file, -1 on an error, IO_WOULD_BLOCK when nothing is there.
 long io_read(int fd, std::string& out, std::size_t max);
+// The same into buf, which holds max bytes.
+long io_read_into(int fd, char* buf, std::size_t max);
 // Writes what the descriptor takes now: the count (0 when it takes
 // nothing), -1 when the other side has gone or on an error.
 long io_write(int fd, std::string_view data);
