@@ -21,13 +21,22 @@ void to_wire(Relay& r, std::string_view door_bytes) {
     r.transport->output(r.scratch, r.to_caller.end());
 }
 
+// Closes one of the relay's descriptors, which its owner's epoll forgets first.
+void close_own(Relay& r, int fd) {
+    if (r.watch) r.watch->forget(fd);
+    platform::close_fd(fd);
+}
+
 void close_caller(Relay& r) {
     if (r.owns_caller && r.caller_in >= 0) {
         // Its last words go as far as the line takes them at once.
         const std::string last = r.transport->farewell();
         if (!last.empty() && r.to_caller.empty()) platform::io_write(r.caller_out, last);
-        platform::close_fd(r.caller_in);
-        if (r.caller_out != r.caller_in) platform::close_fd(r.caller_out);
+        close_own(r, r.caller_in);
+        if (r.caller_out != r.caller_in) close_own(r, r.caller_out);
+    } else if (r.watch) {
+        r.watch->forget(r.caller_in);
+        r.watch->forget(r.caller_out);
     }
     r.caller_in = r.caller_out = -1;
     r.to_caller.clear();
@@ -95,7 +104,7 @@ void write_caller(Relay& r, const RelayLimits& lim, std::int64_t now_ms) {
 }
 
 void door_closed(Relay& r) {
-    platform::close_fd(r.door_fd);
+    close_own(r, r.door_fd);
     r.door_fd = -1;
     r.door_reading = false;
     r.to_door.clear();
@@ -228,7 +237,10 @@ void relay_move(Relay& r, const RelayLimits& lim, const platform::PollItem items
     // now is written when the poll says it can take more.
     if (r.door_fd >= 0 && !r.to_door.empty()) write_door(r);
     // Output the door just gave goes out at once where the caller takes it.
-    if (r.caller_open() && !r.to_caller.empty()) write_caller(r, lim, now_ms);
+    // A caller who took nothing is written again when the poll finds its
+    // line can take more: the room a full line shows now and then is no
+    // reading, and the stall is timed from the poll's word.
+    if (r.caller_open() && !r.to_caller.empty() && r.stalled_since_ms < 0) write_caller(r, lim, now_ms);
     relay_tick(r, lim, now_ms);
 }
 
@@ -284,8 +296,8 @@ void relay_come_back(Relay& r, int fd, std::unique_ptr<Transport> transport) {
     // A connection the caller left for a new one (a phone woken up before
     // its old one was found dead) goes without a word.
     if (r.caller_open() && r.owns_caller) {
-        platform::close_fd(r.caller_in);
-        if (r.caller_out != r.caller_in) platform::close_fd(r.caller_out);
+        close_own(r, r.caller_in);
+        if (r.caller_out != r.caller_in) close_own(r, r.caller_out);
     }
     r.away_since_ms = -1;
     r.caller_in = r.caller_out = fd;

@@ -21,6 +21,7 @@
 #include "host/screen_keep.h"
 #include "host/translate.h"
 #include "host/transport.h"
+#include "platform/linux_epoll.h"
 #include "platform/linux_io.h"
 
 namespace host {
@@ -48,6 +49,7 @@ struct Relay {
     int caller_in = -1;
     int caller_out = -1;
     bool owns_caller = true;                // close the descriptors at the end
+    platform::Epoll* watch = nullptr;       // told of each descriptor before it is closed
     std::unique_ptr<Transport> transport = make_plain_transport("stdio");
     Translator translator;
     OutQueue to_caller;                     // ready for the wire

@@ -2,6 +2,7 @@
 #include "host/serve.h"
 
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -153,7 +154,7 @@ Call* serve_take_call(Server& s, int fd, std::unique_ptr<Transport> transport,
         std::string busy = first_bytes + transport->greeting();
         transport->output(lines_busy(s), busy);
         platform::io_write(fd, busy + transport->farewell());
-        platform::close_fd(fd);
+        serve_close(s, fd);
         s.log << wall_time(s.clock) << " a call turned away: "
               << (s.opt.nodes == 1 ? std::string("the one node is")
                                    : "all " + std::to_string(s.opt.nodes) + " nodes are")
@@ -166,6 +167,9 @@ Call* serve_take_call(Server& s, int fd, std::unique_ptr<Transport> transport,
     ++s.calls_taken;
     Call& c = s.calls.emplace_back();
     static_cast<HostCall&>(c) = claimed;
+    s.on_node[static_cast<std::size_t>(c.node)] = &c;
+    serve_touch(s, c);
+    c.relay.watch = &s.watch;
     c.transport = transport->name();
     c.address = std::move(address);
     c.started_ms = s.clock.monotonic_ms();
@@ -196,6 +200,13 @@ Call* serve_take_call(Server& s, int fd, std::unique_ptr<Transport> transport,
 }
 
 bool serve_may_hash(const Server& s) { return hashes_running(s) < s.opt.hashes_at_once; }
+
+void serve_touch(Server& s, Call& c) { s.due[static_cast<std::size_t>(c.node)] = 0; }
+
+void serve_close(Server& s, int fd) {
+    s.watch.forget(fd);
+    platform::close_fd(fd);
+}
 
 namespace {
 
@@ -247,7 +258,7 @@ void read_door_errors(Server& s, Call& c, bool ended) {
         const long n = platform::io_read(c.door_errors, c.door_said, DOOR_ERRORS_CHUNK);
         if (n == platform::IO_WOULD_BLOCK && !ended) return;
         if (n <= 0) {
-            platform::close_fd(c.door_errors);
+            serve_close(s, c.door_errors);
             c.door_errors = -1;
         }
         std::size_t start = 0;
@@ -406,24 +417,23 @@ void log_call(Server& s, Call& c) {
           << call_log_line(c, end, c.relay.door_status, s.clock.monotonic_ms()) << std::endl;
 }
 
+// When the call must be stepped next though nothing happens to it (-1:
+// only when something does).
+std::int64_t call_deadline(const Server& s, const Call& c, std::int64_t now) {
+    std::int64_t at = relay_deadline(c.relay, s.opt.limits, now);
+    const auto sooner = [&at](std::int64_t d) { if (at < 0 || d < at) at = d; };
+    // A password hash on its way (or work its caller has left): look again shortly.
+    if (c.login.work.kind != LoginWork::Kind::NONE || c.work.valid()) sooner(now + WORK_POLL_MS);
+    if (!c.playing && c.relay.caller_open()) sooner(c.started_ms + s.opt.login_limit_ms);
+    if (c.menu_since_ms >= 0) sooner(c.menu_since_ms + s.opt.login_limit_ms);
+    return at;
+}
+
 std::int64_t next_deadline(Server& s, std::int64_t now) {
     // The listener, left alone while out of descriptors, is looked at again.
     std::int64_t at = !s.stopping && s.accepting_from_ms > now ? s.accepting_from_ms : -1;
-    for (const Call& c : s.calls) {
-        std::int64_t d = relay_deadline(c.relay, s.opt.limits, now);
-        // A password hash on its way: look again shortly.
-        if (c.login.work.kind != LoginWork::Kind::NONE) d = now + WORK_POLL_MS;
-        if (!c.playing && c.relay.caller_open()) {
-            const std::int64_t login_end = c.started_ms + s.opt.login_limit_ms;
-            if (d < 0 || login_end < d) d = login_end;
-        }
+    for (const std::int64_t d : s.due)
         if (d >= 0 && (at < 0 || d < at)) at = d;
-    }
-    for (const Call& c : s.calls)
-        if (c.menu_since_ms >= 0) {
-            const std::int64_t d = c.menu_since_ms + s.opt.login_limit_ms;
-            if (at < 0 || d < at) at = d;
-        }
     if (const std::int64_t d = web_deadline(s); d >= 0 && (at < 0 || d < at)) at = d;
     for (const auto& port : s.ports)
         if (const std::int64_t d = port->deadline(s, now); d >= 0 && (at < 0 || d < at)) at = d;
@@ -479,6 +489,14 @@ void kill_doors(Server& s) {
 bool serve_open(Server& s, std::string& error) {
     clear_stale_files(s.files, s.clock, s.inst, s.log);
     s.busy.assign(static_cast<std::size_t>(s.opt.nodes) + 1, false);
+    s.on_node.assign(s.busy.size(), nullptr);
+    s.due.assign(s.busy.size(), -1);
+    s.woken.assign(s.busy.size(), 0);
+    s.polling.assign(s.busy.size(), 0);
+    if (!s.watch.ok()) {
+        error = "the system gave no epoll instance";
+        return false;
+    }
     s.bbs_name = bbs_name_of(s.files, s.inst);
     if (s.opt.telnet) {
         s.listener = platform::tcp_listen(s.opt.listen_address, s.opt.port, error);
@@ -504,21 +522,19 @@ bool serve_open(Server& s, std::string& error) {
 
 namespace {
 
-// What one round polls: the telnet listener, the signals, four items a
-// call, then the web port's and each other port's; where the web port's
-// and the other ports' items begin.
-void gather_poll_items(Server& s, bool accepting, std::size_t& web_at,
-                       std::vector<std::size_t>& port_at) {
+// A call's descriptors are registered under its node; the listeners' and
+// ports' under their place among the round's items, from here up.
+constexpr std::uint64_t ITEM_TAG = std::uint64_t{1} << 32;
+
+// What the listeners and the ports wait for this round: the telnet
+// listener, the signals, then the web port's and each other port's; where
+// the web port's and the other ports' items begin. A descriptor they no
+// longer name is let go, unless a call has taken it over.
+void want_items(Server& s, bool accepting, std::size_t& web_at, std::vector<std::size_t>& port_at) {
     std::vector<platform::PollItem>& items = s.poll_items;   // its room kept from step to step
     items.clear();
     items.push_back({accepting ? s.listener : -1, true});
     items.push_back({s.wake_fd, true});
-    for (const Call& c : s.calls) {
-        platform::PollItem three[3];
-        relay_want(c.relay, s.opt.limits, three);
-        items.insert(items.end(), three, three + 3);
-        items.push_back({c.door_errors, true});
-    }
     web_at = items.size();
     if (s.web_listener >= 0) web_want(s, items);
     port_at.clear();
@@ -526,10 +542,57 @@ void gather_poll_items(Server& s, bool accepting, std::size_t& web_at,
         port_at.push_back(items.size());
         port->want(s, items);
     }
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        platform::PollItem& it = items[i];
+        it.readable = it.writable = it.failed = false;
+        s.watch.want(it.fd, it.want_read, it.want_write, ITEM_TAG + i);
+    }
+    // One named no more (closed, or handed to a call) is still registered
+    // under its old place only when nobody wants it now.
+    for (std::size_t i = 0; i < s.polled.size(); ++i)
+        if (i >= items.size() || items[i].fd != s.polled[i]) s.watch.drop(s.polled[i], ITEM_TAG + i);
+    s.polled.clear();
+    for (const platform::PollItem& it : items) s.polled.push_back(it.fd);
 }
 
-// One call's part of the round; `items` are its four.
-void step_call(Server& s, Call& c, const platform::PollItem* items, std::int64_t now) {
+// A call waiting on what no descriptor and no clock tells of (its login's
+// work on a thread, its door's exit status) is looked at every round, as
+// well as when its time comes.
+bool waits_beside_loop(const Call& c) {
+    const Relay& r = c.relay;
+    return c.login.work.kind != LoginWork::Kind::NONE || c.work.valid() ||
+           (r.door_started() && !r.door_ended() && (r.door_fd < 0 || r.hangup_ms >= 0));
+}
+
+// After the call's part of a round: what it waits for now, and when it
+// must be looked at again.
+void rewant_call(Server& s, Call& c, std::int64_t now) {
+    platform::PollItem was[4];
+    std::copy(c.items, c.items + 4, was);
+    relay_want(c.relay, s.opt.limits, c.items);
+    c.items[3] = {c.door_errors, true};
+    const auto tag = static_cast<std::uint64_t>(c.node);
+    for (const platform::PollItem& old : was) {
+        bool kept = false;
+        for (const platform::PollItem& it : c.items) kept = kept || (old.fd >= 0 && it.fd == old.fd);
+        if (old.fd >= 0 && !kept) s.watch.drop(old.fd, tag);
+    }
+    // The caller's one socket is both of its first two items.
+    const bool one = c.items[0].fd >= 0 && c.items[0].fd == c.items[1].fd;
+    for (int i = 0; i < 4; ++i) {
+        platform::PollItem& it = c.items[i];
+        it.readable = it.writable = it.failed = false;
+        if (it.fd < 0 || (one && i == 1)) continue;
+        const bool write = it.want_write || (one && i == 0 && c.items[1].want_write);
+        s.watch.want(it.fd, it.want_read, write, tag);
+    }
+    s.due[static_cast<std::size_t>(c.node)] = call_deadline(s, c, now);
+    s.polling[static_cast<std::size_t>(c.node)] = waits_beside_loop(c);
+}
+
+// One call's part of the round.
+void step_call(Server& s, Call& c, std::int64_t now) {
+    const platform::PollItem* items = c.items;
     relay_move(c.relay, s.opt.limits, items, now);
     if (items[3].readable || items[3].failed) read_door_errors(s, c, false);
     after_login_input(s, c);
@@ -546,23 +609,55 @@ void step_call(Server& s, Call& c, const platform::PollItem* items, std::int64_t
     settle_after_call(s, c);
 }
 
-// Calls with nothing more to do are logged and their node let go.
-void end_finished_calls(Server& s) {
-    for (auto it = s.calls.begin(); it != s.calls.end();) {
-        if (!it->relay.finished() || work_running(*it)) {
-            ++it;
+// A call with nothing more to do is logged and its node let go; true when
+// it has ended.
+bool end_if_finished(Server& s, Call& c) {
+    if (!c.relay.finished() || work_running(c)) return false;
+    read_door_errors(s, c, true);
+    // Work done after its caller left still tells what failed.
+    if (c.work.valid())
+        if (const LoginWorkDone done = c.work.get(); !done.trouble.empty())
+            s.log << wall_time(s.clock) << " node " << c.node << ": " << visible(done.trouble)
+                  << std::endl;
+    log_call(s, c);
+    call_release(c);
+    for (const platform::PollItem& it : c.items) s.watch.drop(it.fd, static_cast<std::uint64_t>(c.node));
+    const auto node = static_cast<std::size_t>(c.node);
+    s.busy[node] = false;
+    s.on_node[node] = nullptr;
+    s.due[node] = -1;
+    s.woken[node] = 0;
+    s.polling[node] = 0;
+    s.calls.remove_if([&c](const Call& other) { return &other == &c; });
+    return true;
+}
+
+// What the wait found goes to the items of the calls and of the rest.
+void take_ready(Server& s) {
+    for (const platform::Ready& r : s.ready) {
+        if (r.tag >= ITEM_TAG) {
+            const std::size_t i = static_cast<std::size_t>(r.tag - ITEM_TAG);
+            if (i < s.poll_items.size() && s.poll_items[i].fd == r.fd) platform::take_ready(s.poll_items[i], r);
             continue;
         }
-        read_door_errors(s, *it, true);
-        // Work done after its caller left still tells what failed.
-        if (it->work.valid())
-            if (const LoginWorkDone done = it->work.get(); !done.trouble.empty())
-                s.log << wall_time(s.clock) << " node " << it->node << ": "
-                      << visible(done.trouble) << std::endl;
-        log_call(s, *it);
-        call_release(*it);
-        s.busy[static_cast<std::size_t>(it->node)] = false;
-        it = s.calls.erase(it);
+        if (r.tag >= s.on_node.size() || !s.on_node[r.tag]) continue;
+        Call& c = *s.on_node[r.tag];
+        for (platform::PollItem& it : c.items)
+            if (it.fd == r.fd) platform::take_ready(it, r);
+        s.woken[r.tag] = 1;
+    }
+}
+
+// The calls something happened to, or whose time has come, in the order
+// of their nodes.
+void step_calls(Server& s, std::int64_t now) {
+    for (std::size_t node = 1; node < s.on_node.size(); ++node) {
+        Call* c = s.on_node[node];
+        if (!c || (!s.woken[node] && !s.polling[node] && (s.due[node] < 0 || s.due[node] > now)))
+            continue;
+        s.woken[node] = 0;
+        step_call(s, *c, now);
+        if (!end_if_finished(s, *c)) rewant_call(s, *c, now);
     }
 }
 
@@ -572,7 +667,7 @@ void serve_step(Server& s, int max_wait_ms) {
     const bool accepting = !s.stopping && s.clock.monotonic_ms() >= s.accepting_from_ms;
     std::size_t web_at = 0;
     std::vector<std::size_t>& port_at = s.port_items;
-    gather_poll_items(s, accepting, web_at, port_at);
+    want_items(s, accepting, web_at, port_at);
     std::vector<platform::PollItem>& items = s.poll_items;
     std::int64_t now = s.clock.monotonic_ms();
     int timeout = max_wait_ms;
@@ -580,8 +675,9 @@ void serve_step(Server& s, int max_wait_ms) {
         const std::int64_t wait = d > now ? d - now : 0;
         if (timeout < 0 || wait < timeout) timeout = static_cast<int>(wait);
     }
-    platform::poll_items(items, timeout);
+    s.watch.wait(s.ready, timeout);
     now = s.clock.monotonic_ms();
+    take_ready(s);
 
     if (items[1].readable) {
         const platform::SignalEvents ev = platform::signals_take(true);
@@ -591,12 +687,7 @@ void serve_step(Server& s, int max_wait_ms) {
             serve_stop(s);
         }
     }
-    std::size_t i = 2;
-    for (Call& c : s.calls) {
-        step_call(s, c, &items[i], now);
-        i += 4;
-    }
-    end_finished_calls(s);
+    step_calls(s, now);
     if (s.web_listener >= 0) web_step(s, &items[web_at], now);
     for (std::size_t p = 0; p < s.ports.size(); ++p) s.ports[p]->step(s, &items[port_at[p]], now);
     if (!s.stopping && accepting && items[0].readable) accept_calls(s);
@@ -605,7 +696,7 @@ void serve_step(Server& s, int max_wait_ms) {
 void serve_stop(Server& s) {
     if (s.stopping) return;
     s.stopping = true;
-    platform::close_fd(s.listener);
+    serve_close(s, s.listener);
     s.listener = -1;
     platform::close_fd(s.reserve_fd);
     s.reserve_fd = -1;
@@ -613,6 +704,7 @@ void serve_stop(Server& s) {
     for (const auto& port : s.ports) port->stop(s);
     const std::int64_t now = s.clock.monotonic_ms();
     for (Call& c : s.calls) {
+        serve_touch(s, c);
         if (c.relay.caller_open()) {
             relay_say(c.relay, "\r\nThe BBS is closing now.  Goodbye.\r\n");
             const long n = platform::io_write(c.relay.caller_out, c.relay.to_caller.view());

@@ -28,6 +28,7 @@
 #include "host/relay.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/linux_epoll.h"
 #include "platform/linux_io.h"
 
 namespace host {
@@ -79,6 +80,9 @@ struct Call : HostCall {
     std::future<LoginWorkDone> work;        // the login's work, running beside the loop
     std::string resume_token;               // a web caller's way back to this call
     std::int32_t connect_speed = 0;         // the caller's line speed, if told (RLogin)
+    // What the loop waits for of it: the caller's input and output, the
+    // door, the door's errors; with what the last wait found of them.
+    platform::PollItem items[4]{};
 };
 
 struct Server;
@@ -120,6 +124,10 @@ struct Server {
     platform::Files& files;
     platform::Clock& clock;
     std::ostream& log;
+    // The loop's descriptors wait in the kernel between rounds; a round
+    // steps only the calls that something happened to or whose time came.
+    // (Before the ports and calls, which it outlives.)
+    platform::Epoll watch{};
     int listener = -1;
     int wake_fd = -1;                       // readable when a signal came; -1 none
     std::string bbs_name{};
@@ -129,9 +137,15 @@ struct Server {
     std::list<WebVisitor> visitors{};
     std::vector<std::unique_ptr<ServePort>> ports{};
     int port_hashes = 0;                    // password hashes the ports run just now
-    std::vector<platform::PollItem> poll_items{};   // a step's, kept for their room
+    std::vector<platform::Ready> ready{};   // a round's, kept for their room
+    std::vector<platform::PollItem> poll_items{};   // the listeners' and ports', a round's
+    std::vector<int> polled{};              // their descriptors in the round before
     std::vector<std::size_t> port_items{};          // where each port's items begin in them
     std::vector<bool> busy{};               // by node
+    std::vector<Call*> on_node{};           // by node: its call
+    std::vector<std::int64_t> due{};        // by node: when its call must be stepped; -1 not
+    std::vector<unsigned char> woken{};     // by node: something happened to its call
+    std::vector<unsigned char> polling{};   // by node: its call waits on work beside the loop
     bool stopping = false;
     unsigned long calls_taken = 0;
     int reserve_fd = -1;                    // given up to tell a caller, when out of descriptors
@@ -151,6 +165,11 @@ void serve_step(Server& s, int max_wait_ms);
 Call* serve_take_call(Server& s, int fd, std::unique_ptr<Transport> transport,
                       std::string address, std::string first_bytes,
                       const LoginAs* as = nullptr);
+// Something outside its own round changed the call (a caller back on a
+// new connection): it is stepped in the next round.
+void serve_touch(Server& s, Call& c);
+// Closes a descriptor of the loop's (a listener's, a port's connection).
+void serve_close(Server& s, int fd);
 // Whether another password hash may start now (a few at once, 16 MiB each).
 bool serve_may_hash(const Server& s);
 // Stops taking calls and hangs up every caller; their doors are ended.

@@ -37,8 +37,9 @@ bool finding(const RloginVisitor& v) { return v.found.valid(); }
 
 class RloginPort final : public ServePort {
 public:
-    RloginPort(int listener, std::vector<platform::AddressRange> allowed, std::string where)
-        : listener_(listener), port_(platform::tcp_port_of(listener)), allowed_(std::move(allowed)),
+    RloginPort(platform::Epoll& watch, int listener, std::vector<platform::AddressRange> allowed,
+               std::string where)
+        : watch_(watch), listener_(listener), port_(platform::tcp_port_of(listener)), allowed_(std::move(allowed)),
           where_(std::move(where)) {}
     ~RloginPort() override { close_all(); }
 
@@ -90,6 +91,7 @@ public:
 private:
     static constexpr std::int64_t WORK_POLL_MS = 5;
 
+    platform::Epoll& watch_;
     int listener_;
     int port_;
     std::vector<platform::AddressRange> allowed_;
@@ -97,9 +99,11 @@ private:
     std::list<RloginVisitor> visitors_;
 
     void close_all() {
+        watch_.forget(listener_);
         platform::close_fd(listener_);
         listener_ = -1;
         for (RloginVisitor& v : visitors_) {
+            watch_.forget(v.fd);
             platform::close_fd(v.fd);
             v.fd = -1;
         }
@@ -122,7 +126,7 @@ private:
         s.log << log_time(s.clock) << " " << refused_login_line("rlogin", v.address, why)
               << std::endl;
         if (!tell.empty()) platform::io_write(v.fd, "\r\n" + tell + "\r\n");
-        platform::close_fd(v.fd);
+        serve_close(s, v.fd);
         v.fd = -1;
     }
 
@@ -158,7 +162,7 @@ private:
         if (n <= 0) {
             if (!finding(v)) refuse(s, v, "left before the handshake was done");
             else {
-                platform::close_fd(v.fd);       // gone while its character was found
+                serve_close(s, v.fd);           // gone while its character was found
                 v.fd = -1;
             }
             return;
@@ -204,7 +208,7 @@ private:
             s.log << log_time(s.clock) << " rlogin " << visible(caller) << " from "
                   << visible(v.address) << ": " << visible(who.trouble) << std::endl;
             platform::io_write(v.fd, "\r\nThe BBS has trouble with its files; please call again later.\r\n");
-            platform::close_fd(v.fd);
+            serve_close(s, v.fd);
             v.fd = -1;
             return;
         }
@@ -255,7 +259,7 @@ std::unique_ptr<ServePort> open_rlogin_port(Server& s, std::string& error) {
     }
     const bool v6 = s.opt.listen_address.find(':') != std::string::npos;
     const std::string host = v6 ? "[" + s.opt.listen_address + "]" : s.opt.listen_address;
-    return std::make_unique<RloginPort>(fd, std::move(allowed),
+    return std::make_unique<RloginPort>(s.watch, fd, std::move(allowed),
                                         "rlogin " + host + ":" + std::to_string(platform::tcp_port_of(fd)));
 }
 

@@ -58,6 +58,7 @@ struct SshLink {
     bool pty = false;
     int bridge = -1;                        // this side of the call's socket pair
     std::string to_relay, to_channel;
+    platform::Epoll* watch = nullptr;       // the loop's, told before a descriptor closes
     std::int64_t closing_since_ms = -1;
 };
 
@@ -73,25 +74,31 @@ bool check_done(const SshLink& l) {
 
 std::string text_or_empty(const char* s) { return s ? std::string(s) : std::string(); }
 
+void close_bridge(SshLink& l) {
+    if (l.watch) l.watch->forget(l.bridge);
+    platform::close_fd(l.bridge);
+    l.bridge = -1;
+}
+
 // The last of a connection: what libssh holds is let go, the socket closed.
 void drop(SshLink& l) {
     if (l.waiting) ssh_message_free(l.waiting);
     l.waiting = nullptr;
+    if (l.watch) l.watch->forget(l.fd);
     if (l.session) {
         ssh_disconnect(l.session);
         ssh_free(l.session);
     }
     l.session = nullptr;
     l.channel = nullptr;
-    platform::close_fd(l.bridge);
-    l.bridge = -1;
+    close_bridge(l);
     l.stage = Stage::GONE;
 }
 
 class SshPort final : public ServePort {
 public:
-    SshPort(int listener, ssh_bind bind, std::string where)
-        : listener_(listener), port_(platform::tcp_port_of(listener)), bind_(bind),
+    SshPort(platform::Epoll& watch, int listener, ssh_bind bind, std::string where)
+        : watch_(watch), listener_(listener), port_(platform::tcp_port_of(listener)), bind_(bind),
           where_(std::move(where)), decoy_(hash_password("no character's password")) {}
     ~SshPort() override {
         close_all();
@@ -104,6 +111,7 @@ public:
     void step(Server& s, const platform::PollItem* items, std::int64_t now_ms) override;
     std::int64_t deadline(const Server& s, std::int64_t now_ms) const override;
     void stop(Server&) override {
+        watch_.forget(listener_);
         platform::close_fd(listener_);
         listener_ = -1;
         for (SshLink& l : links_)
@@ -111,6 +119,7 @@ public:
     }
 
 private:
+    platform::Epoll& watch_;
     int listener_;
     int port_;
     ssh_bind bind_;
@@ -119,6 +128,7 @@ private:
     std::list<SshLink> links_;
 
     void close_all() {
+        watch_.forget(listener_);
         platform::close_fd(listener_);
         listener_ = -1;
         for (SshLink& l : links_) {
@@ -214,6 +224,7 @@ void SshPort::accept_links(Server& s, std::int64_t now_ms) {
         }
         SshLink& l = links_.emplace_back();
         l.fd = fd;
+        l.watch = &watch_;
         l.address = platform::peer_address(fd);
         l.since_ms = now_ms;
         l.session = ssh_new();
@@ -441,14 +452,12 @@ void SshPort::move_bytes(SshLink& l, std::int64_t now_ms) {
         if (n == SSH_ERROR) caller_gone = true;
     }
     if (caller_gone) {
-        platform::close_fd(l.bridge);       // the relay sees a hang-up
-        l.bridge = -1;
+        close_bridge(l);                    // the relay sees a hang-up
         l.stage = Stage::CLOSING;
         if (l.closing_since_ms < 0) l.closing_since_ms = now_ms;
     } else if (relay_gone && l.to_channel.empty() && l.stage == Stage::CALL) {
         // The call has ended: the client is told, as a shell's end is.
-        platform::close_fd(l.bridge);
-        l.bridge = -1;
+        close_bridge(l);
         ssh_channel_request_send_exit_status(l.channel, 0);
         ssh_channel_send_eof(l.channel);
         ssh_channel_close(l.channel);
@@ -485,7 +494,7 @@ std::unique_ptr<ServePort> open_ssh_port(Server& s, std::string& error) {
           << key_path << (key.made ? ", made now" : "") << ")" << std::endl;
     const bool v6 = s.opt.listen_address.find(':') != std::string::npos;
     const std::string host = v6 ? "[" + s.opt.listen_address + "]" : s.opt.listen_address;
-    return std::make_unique<SshPort>(fd, bind,
+    return std::make_unique<SshPort>(s.watch, fd, bind,
                                      "ssh " + host + ":" + std::to_string(platform::tcp_port_of(fd)));
 }
 

@@ -50,10 +50,11 @@ void become_call(Server& s, WebVisitor& v) {
         Call* c = resumable_call(s, v.resume);
         if (!c) {
             refuse_resume(v);
-            platform::close_fd(v.fd);
+            serve_close(s, v.fd);
             return;
         }
         relay_come_back(c->relay, v.fd, make_web_transport(websocket_hello(bbs, c->resume_token)));
+        serve_touch(s, *c);
         c->address = v.address;
         s.log << log_time(s.clock) << " node " << c->node << ": " << visible(c->character)
               << " came back, web from " << visible(v.address) << std::endl;
@@ -73,7 +74,7 @@ void read_visitor(Server& s, WebVisitor& v) {
     const long n = platform::io_read(v.fd, got, VISITOR_READ_CHUNK);
     if (n == platform::IO_WOULD_BLOCK) return;
     if (n <= 0) {
-        platform::close_fd(v.fd);
+        serve_close(s, v.fd);
         v.fd = -1;
         return;
     }
@@ -90,14 +91,14 @@ void read_visitor(Server& s, WebVisitor& v) {
 void write_visitor(Server& s, WebVisitor& v) {
     const long n = platform::io_write(v.fd, v.out);
     if (n < 0) {
-        platform::close_fd(v.fd);
+        serve_close(s, v.fd);
         v.fd = -1;
         return;
     }
     v.out.erase(0, static_cast<std::size_t>(n));
     if (!v.out.empty()) return;
     if (v.upgrade) become_call(s, v);
-    else platform::close_fd(v.fd);
+    else serve_close(s, v.fd);
     v.fd = -1;
 }
 
@@ -158,7 +159,7 @@ void web_step(Server& s, const platform::PollItem* items, std::int64_t now_ms) {
     for (auto it = s.visitors.begin(); it != s.visitors.end();) {
         // A visitor too slow to ask, or to take its answer, goes.
         if (it->fd >= 0 && now_ms - it->since_ms >= s.opt.web_answer_ms) {
-            platform::close_fd(it->fd);
+            serve_close(s, it->fd);
             it->fd = -1;
         }
         it = it->fd < 0 ? s.visitors.erase(it) : std::next(it);
@@ -174,9 +175,9 @@ std::int64_t web_deadline(const Server& s) {
 }
 
 void web_stop(Server& s) {
-    platform::close_fd(s.web_listener);
+    serve_close(s, s.web_listener);
     s.web_listener = -1;
-    for (WebVisitor& v : s.visitors) platform::close_fd(v.fd);
+    for (WebVisitor& v : s.visitors) serve_close(s, v.fd);
     s.visitors.clear();
 }
 
