@@ -1,6 +1,7 @@
 // The relay loop of velmhost serve.
 #include "host/serve.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -168,6 +169,7 @@ Call* serve_take_call(Server& s, int fd, std::unique_ptr<Transport> transport,
     Call& c = s.calls.emplace_back();
     static_cast<HostCall&>(c) = claimed;
     s.on_node[static_cast<std::size_t>(c.node)] = &c;
+    s.live.push_back(c.node);
     serve_touch(s, c);
     c.relay.watch = &s.watch;
     c.transport = transport->name();
@@ -432,8 +434,9 @@ std::int64_t call_deadline(const Server& s, const Call& c, std::int64_t now) {
 std::int64_t next_deadline(Server& s, std::int64_t now) {
     // The listener, left alone while out of descriptors, is looked at again.
     std::int64_t at = !s.stopping && s.accepting_from_ms > now ? s.accepting_from_ms : -1;
-    for (const std::int64_t d : s.due)
-        if (d >= 0 && (at < 0 || d < at)) at = d;
+    for (const int node : s.live)
+        if (const std::int64_t d = s.due[static_cast<std::size_t>(node)]; d >= 0 && (at < 0 || d < at))
+            at = d;
     if (const std::int64_t d = web_deadline(s); d >= 0 && (at < 0 || d < at)) at = d;
     for (const auto& port : s.ports)
         if (const std::int64_t d = port->deadline(s, now); d >= 0 && (at < 0 || d < at)) at = d;
@@ -628,6 +631,7 @@ bool end_if_finished(Server& s, Call& c) {
     s.due[node] = -1;
     s.woken[node] = 0;
     s.polling[node] = 0;
+    s.live.erase(std::find(s.live.begin(), s.live.end(), c.node));
     s.calls.remove_if([&c](const Call& other) { return &other == &c; });
     return true;
 }
@@ -649,15 +653,20 @@ void take_ready(Server& s) {
 }
 
 // The calls something happened to, or whose time has come, in the order
-// of their nodes.
+// they came.
 void step_calls(Server& s, std::int64_t now) {
-    for (std::size_t node = 1; node < s.on_node.size(); ++node) {
+    for (std::size_t i = 0; i < s.live.size();) {
+        const auto node = static_cast<std::size_t>(s.live[i]);
         Call* c = s.on_node[node];
-        if (!c || (!s.woken[node] && !s.polling[node] && (s.due[node] < 0 || s.due[node] > now)))
+        if (!s.woken[node] && !s.polling[node] && (s.due[node] < 0 || s.due[node] > now)) {
+            ++i;
             continue;
+        }
         s.woken[node] = 0;
         step_call(s, *c, now);
-        if (!end_if_finished(s, *c)) rewant_call(s, *c, now);
+        if (end_if_finished(s, *c)) continue;       // its node is out of the list
+        rewant_call(s, *c, now);
+        ++i;
     }
 }
 

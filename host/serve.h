@@ -143,6 +143,7 @@ struct Server {
     std::vector<std::size_t> port_items{};          // where each port's items begin in them
     std::vector<bool> busy{};               // by node
     std::vector<Call*> on_node{};           // by node: its call
+    std::vector<int> live{};                // the nodes with a call, in the order they came
     std::vector<std::int64_t> due{};        // by node: when its call must be stepped; -1 not
     std::vector<unsigned char> woken{};     // by node: something happened to its call
     std::vector<unsigned char> polling{};   // by node: its call waits on work beside the loop
