@@ -80,7 +80,7 @@ bool port_carrier(Port& p) {
     // The caller's line itself has the last word: once it has ended, no
     // emulated card (one at an address nothing answers, say) can say the
     // caller is still there.
-    return card && p.os.line.carrier();
+    return card && platform::line_carrier(p.os.line);
 }
 
 bool port_ready(Port& p) {

@@ -15,13 +15,13 @@ constexpr std::uint8_t TIMEOUT = 0x80;
 std::uint16_t status(DigiDriver& d) {
     std::uint8_t ah = 0x20 | 0x40;
     std::uint8_t al = 0;
-    if (d.line->available() > 0) ah |= 0x01;
-    if (d.line->carrier()) al |= 0x10 | 0x20 | 0x80;
+    if (line_available(*d.line) > 0) ah |= 0x01;
+    if (line_carrier(*d.line)) al |= 0x10 | 0x20 | 0x80;
     return static_cast<std::uint16_t>((ah << 8) | al);
 }
 
 void send(DigiDriver& d, Registers& r) {
-    if (!d.line->carrier()) {
+    if (!line_carrier(*d.line)) {
         r.set_ah(TIMEOUT);
         return;
     }

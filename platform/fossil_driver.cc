@@ -18,8 +18,8 @@ constexpr std::uint16_t INFO_SIZE = 19;
 std::uint16_t status(FossilDriver& d) {
     std::uint8_t ah = 0x20 | 0x40;
     std::uint8_t al = 0x08;
-    if (d.line->available() > 0) ah |= 0x01;
-    if (d.line->carrier()) al |= 0x80;
+    if (line_available(*d.line) > 0) ah |= 0x01;
+    if (line_carrier(*d.line)) al |= 0x80;
     return static_cast<std::uint16_t>((ah << 8) | al);
 }
 
@@ -30,7 +30,7 @@ void driver_info(FossilDriver& d, RealMemory& memory, Registers& r) {
         info[at] = static_cast<std::uint8_t>(v);
         info[at + 1] = static_cast<std::uint8_t>(v >> 8);
     };
-    std::size_t waiting = std::min<std::size_t>(d.line->available(), FossilDriver::BUFFER_SIZE);
+    std::size_t waiting = std::min<std::size_t>(line_available(*d.line), FossilDriver::BUFFER_SIZE);
     word(0, INFO_SIZE);
     info[2] = REVISION;
     info[3] = DRIVER_REVISION;
@@ -59,7 +59,7 @@ void fossil_driver_call(FossilDriver& d, RealMemory& memory, Registers& r) {
         r.ax = status(d);
         break;
     case 0x01:
-        if (d.line->carrier()) {
+        if (line_carrier(*d.line)) {
             char c = static_cast<char>(r.al());
             d.line->write(std::string_view(&c, 1));
         }

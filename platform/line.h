@@ -22,6 +22,19 @@ struct Line {
     virtual void write(std::string_view bytes) = 0;
     // Sends everything gathered.
     virtual void flush() = 0;
+
+    // A line that keeps its state in these fields whenever it changes sets
+    // `plain`: the serial hardware, which looks at the carrier and at what
+    // is waiting at nearly every register access, then reads them with no
+    // call. A line that leaves it false is asked every time.
+    bool plain = false;
+    bool plain_carrier = false;         // carrier(), when plain
+    std::size_t plain_available = 0;    // available(), when plain
 };
+
+// The carrier and the bytes waiting, from the fields when the line keeps
+// them, else from the line.
+inline bool line_carrier(Line& l) { return l.plain ? l.plain_carrier : l.carrier(); }
+inline std::size_t line_available(Line& l) { return l.plain ? l.plain_available : l.available(); }
 
 }  // namespace platform

@@ -47,10 +47,12 @@ void LinuxLine::pump(short revents) {
     } else if (revents & (POLLERR | POLLNVAL)) {
         input_open = false;
     }
+    keep_plain();
 }
 
 int LinuxLine::read_byte() {
     if (in_head >= in.size()) return -1;
+    --plain_available;
     return static_cast<unsigned char>(in[in_head++]);
 }
 
@@ -63,7 +65,7 @@ void LinuxLine::write(std::string_view bytes) {
 
 void LinuxLine::flush() {
     if (out.empty()) return;
-    if (output_open && !send(out)) output_open = false;
+    if (output_open && !send(out)) close_output();
     out.clear();
 }
 

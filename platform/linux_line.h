@@ -27,7 +27,10 @@ namespace platform {
 struct LinuxLine final : Line {
     static constexpr std::size_t FLUSH_AT = 4096;
 
-    explicit LinuxLine(int input_fd = 0, int output_fd = 1) : in_fd(input_fd), out_fd(output_fd) {}
+    explicit LinuxLine(int input_fd = 0, int output_fd = 1) : in_fd(input_fd), out_fd(output_fd) {
+        plain = true;
+        keep_plain();
+    }
     ~LinuxLine() override { stop(); }
     LinuxLine(const LinuxLine&) = delete;
     LinuxLine& operator=(const LinuxLine&) = delete;
@@ -42,6 +45,11 @@ struct LinuxLine final : Line {
     // Brings in what arrived (revents from poll on in_fd).
     void pump(short revents);
 
+    // Carrier is lost for good: input ended, output broke, or SIGHUP came.
+    void close_input() { input_open = false; keep_plain(); }
+    void close_output() { output_open = false; keep_plain(); }
+    void hang_up() { hung_up = true; keep_plain(); }
+
     bool carrier() override { return input_open && output_open && !hung_up; }
     std::size_t available() override { return in.size() - in_head; }
     int read_byte() override;
@@ -54,6 +62,8 @@ struct LinuxLine final : Line {
 
     int in_fd;
     int out_fd;
+    // The state below changes only through the members above, which keep
+    // the plain fields (line.h) as carrier() and available() say.
     int out_flags = -1;             // out_fd's flags before start; -1: untouched
     bool active = false;
     bool input_open = true;
@@ -62,6 +72,10 @@ struct LinuxLine final : Line {
     unsigned write_calls = 0;       // write system calls made (tests, benchmarks)
     RawMode raw_in, raw_out;
     bool send(std::string_view bytes);
+    void keep_plain() {
+        plain_carrier = carrier();
+        plain_available = available();
+    }
     std::string in;
     std::size_t in_head = 0;
     std::string out;

@@ -99,6 +99,58 @@ TEST(LinuxLine, BytesArriveWhenPumpedAndEndOfFileDropsCarrier) {
     ::close(fds[0]);
 }
 
+// The serial hardware reads the carrier and the bytes waiting from the
+// line's plain fields: they must say what carrier() and available() say
+// after every change, whichever way carrier goes.
+void expect_plain_agrees(LinuxLine& line) {
+    ASSERT_TRUE(line.plain);
+    EXPECT_EQ(line.carrier(), line.plain_carrier);
+    EXPECT_EQ(line.available(), line.plain_available);
+    EXPECT_EQ(line.carrier(), line_carrier(line));
+    EXPECT_EQ(line.available(), line_available(line));
+}
+
+TEST(LinuxLine, PlainStateFollowsEveryChange) {
+    signals_install();   // ignores SIGPIPE
+    const struct { const char* what; void (*end)(LinuxLine&, int& in_writer, int& out_reader); } cases[] = {
+        {"end of input", [](LinuxLine& l, int& w, int&) { ::close(w); w = -1; l.pump(poll_now(l.in_fd)); }},
+        {"broken output", [](LinuxLine& l, int&, int& r) { ::close(r); r = -1; l.write("x"); l.flush(); }},
+        {"hang-up", [](LinuxLine& l, int&, int&) { l.hang_up(); }},
+        {"no input at start", [](LinuxLine& l, int&, int&) { l.close_input(); }},
+        {"no output at start", [](LinuxLine& l, int&, int&) { l.close_output(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int in[2], out[2];
+        ASSERT_EQ(0, ::pipe(in));
+        ASSERT_EQ(0, ::pipe(out));
+        {
+            LinuxLine line(in[0], out[1]);
+            expect_plain_agrees(line);
+            line.start();
+            ASSERT_EQ(3, ::write(in[1], "abc", 3));
+            line.pump(poll_now(in[0]));
+            expect_plain_agrees(line);
+            EXPECT_EQ(3u, line.plain_available);
+            EXPECT_EQ('a', line.read_byte());
+            expect_plain_agrees(line);
+            c.end(line, in[1], out[0]);
+            expect_plain_agrees(line);
+            EXPECT_FALSE(line.plain_carrier);
+            EXPECT_EQ('b', line.read_byte());
+            EXPECT_EQ('c', line.read_byte());
+            EXPECT_EQ(-1, line.read_byte());
+            expect_plain_agrees(line);
+            // Whatever still comes in (input may outlive the carrier).
+            if (in[1] >= 0) ASSERT_EQ(1, ::write(in[1], "d", 1));
+            line.pump(poll_now(in[0]));
+            expect_plain_agrees(line);
+        }
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            if (fd >= 0) ::close(fd);
+    }
+}
+
 // A caller who stops reading: the output backs up, and a hang-up, an end
 // signal or the session's time running out still ends the wait within a
 // second, as carrier loss; the signal is left for the waiter to act on.

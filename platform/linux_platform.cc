@@ -44,8 +44,8 @@ LinuxPlatform::LinuxPlatform() {
     keyboard.shown_on = &display;
     clock.line = &line;
     // A closed caller's line is no line at all: carrier is lost at once.
-    if (no_input) line.input_open = false;
-    if (no_output) line.output_open = false;
+    if (no_input) line.close_input();
+    if (no_output) line.close_output();
     if (no_log) display.log = -1;
     // Standard error that is the very socket, pipe or file of standard
     // input or output (a door started with 2>&1) belongs to the caller;

@@ -47,7 +47,7 @@ void LinuxWaiter::wait_input(int timeout_ms) {
 
     SignalEvents ev = signals_take(wk >= 0 && fds[wk].revents != 0);
     if (ev.resize) display.invalidate();
-    if (ev.hangup && line.active) line.hung_up = true;
+    if (ev.hangup && line.active) line.hang_up();
     // Ctrl-C on a terminal too small for the screen: the size notice's way
     // out, which ends as SIGINT does.
     bool end = ev.end || (ev.hangup && !line.active) || keyboard.take_held_interrupt();

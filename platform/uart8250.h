@@ -74,7 +74,7 @@ inline std::uint8_t uart_modem_lines(const Uart8250& u) {
         if (u.mcr & MCR_OUT2) v |= MSR_DCD;
         return v;
     }
-    if (u.line && u.line->carrier()) return MSR_CTS | MSR_DSR | MSR_DCD;
+    if (u.line && line_carrier(*u.line)) return MSR_CTS | MSR_DSR | MSR_DCD;
     return 0;
 }
 
@@ -89,7 +89,7 @@ inline bool uart_follow_modem(Uart8250& u) {
 // True when a byte may have come in (the line had one to give).
 inline bool uart_take_next_byte(Uart8250& u) {
     if ((u.lsr & LSR_DR) || !u.line || (u.mcr & MCR_LOOP)) return false;
-    if (u.line->available() == 0) return false;
+    if (line_available(*u.line) == 0) return false;
     uart_receive_next(u);
     return true;
 }
