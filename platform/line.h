@@ -22,6 +22,9 @@ struct Line {
     virtual void write(std::string_view bytes) = 0;
     // Sends everything gathered.
     virtual void flush() = 0;
+    // Hands one byte to the line, as write() does (the serial hardware's
+    // way: one byte at a time).
+    virtual void put(char byte) { write(std::string_view(&byte, 1)); }
 
     // A line that keeps its state in these fields whenever it changes sets
     // `plain`: the serial hardware, which looks at the carrier and at what

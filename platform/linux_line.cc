@@ -58,8 +58,7 @@ int LinuxLine::read_byte() {
 
 void LinuxLine::write(std::string_view bytes) {
     if (!output_open) return;   // the caller is gone; nothing can reach them
-    if (bytes.size() == 1) out.push_back(bytes[0]);   // the serial hardware's way
-    else out.append(bytes);
+    out.append(bytes);
     if (out.size() >= FLUSH_AT) flush();
 }
 

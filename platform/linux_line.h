@@ -54,6 +54,11 @@ struct LinuxLine final : Line {
     std::size_t available() override { return in.size() - in_head; }
     int read_byte() override;
     void write(std::string_view bytes) override;
+    void put(char byte) override {
+        if (!output_open) return;
+        out.push_back(byte);
+        if (out.size() >= FLUSH_AT) flush();
+    }
     void flush() override;
 
     // Asked once a second while output cannot go on; true ends the wait

@@ -47,6 +47,16 @@ TEST(LinuxLine, GathersBytesIntoFewWrites) {
         unsigned calls = line.write_calls;
         line.flush();
         EXPECT_EQ(calls, line.write_calls);     // nothing gathered, no call
+
+        // One byte at a time, as the serial hardware hands them over.
+        std::string put;
+        for (int i = 0; i < 5000; ++i) {
+            put.push_back(static_cast<char>(i));
+            line.put(static_cast<char>(i));
+        }
+        EXPECT_EQ(calls + 1, line.write_calls);   // gathered past FLUSH_AT once
+        line.flush();
+        EXPECT_EQ(put, read_available(sv[1]));
     }
     ::close(sv[0]);
     ::close(sv[1]);

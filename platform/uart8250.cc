@@ -1,8 +1,6 @@
 // The 8250 register model's rare events; see uart8250.h.
 #include "platform/uart8250.h"
 
-#include <string_view>
-
 namespace platform {
 
 void uart_modem_moved(Uart8250& u, std::uint8_t now) {
@@ -22,17 +20,13 @@ void uart_receive_next(Uart8250& u) {
     u.lsr |= LSR_DR;
 }
 
-void uart_transmit(Uart8250& u, std::uint8_t byte) {
+void uart_transmit_elsewhere(Uart8250& u, std::uint8_t byte) {
     if (u.mcr & MCR_LOOP) {
         // Loopback: what is sent comes back in, overrunning an unread byte.
         if (u.lsr & LSR_DR) u.lsr |= LSR_OE;
         u.rbr = byte;
         u.lsr |= LSR_DR;
-    } else if (u.line) {
-        const char c = static_cast<char>(byte);
-        u.line->write(std::string_view(&c, 1));
     }
-    // As fast as the line: the holding register is empty again at once.
     u.lsr |= LSR_THRE | LSR_TEMT;
     u.thre_pending = true;
 }

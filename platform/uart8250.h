@@ -61,8 +61,9 @@ struct Uart8250 {
 void uart_modem_moved(Uart8250& u, std::uint8_t now);
 // Takes the line's next byte into the receive buffer; the buffer is free.
 void uart_receive_next(Uart8250& u);
-// Hands a byte to the line (or, in loopback, back to the receiver).
-void uart_transmit(Uart8250& u, std::uint8_t byte);
+// Hands a byte back to the receiver in loopback, or to nothing with no
+// line attached; uart_write_thr hands it to the line.
+void uart_transmit_elsewhere(Uart8250& u, std::uint8_t byte);
 
 inline std::uint8_t uart_modem_lines(const Uart8250& u) {
     if (u.mcr & MCR_LOOP) {
@@ -152,8 +153,11 @@ inline void uart_write_thr(Uart8250& u, std::uint8_t value) {
         u.divisor = static_cast<std::uint16_t>((u.divisor & 0xFF00) | value);
         return;
     }
-    u.thre_pending = false;
-    uart_transmit(u, value);
+    if ((u.mcr & MCR_LOOP) || !u.line) return uart_transmit_elsewhere(u, value);
+    u.line->put(static_cast<char>(value));
+    // As fast as the line: the holding register is empty again at once.
+    u.lsr |= LSR_THRE | LSR_TEMT;
+    u.thre_pending = true;
 }
 inline void uart_write_ier(Uart8250& u, std::uint8_t value) {
     if (u.lcr & LCR_DLAB) {
