@@ -22,10 +22,7 @@ void to_wire(Relay& r, std::string_view door_bytes) {
 }
 
 // Closes one of the relay's descriptors, which its owner's epoll forgets first.
-void close_own(Relay& r, int fd) {
-    if (r.watch) r.watch->forget(fd);
-    platform::close_fd(fd);
-}
+void close_own(Relay& r, int fd) { platform::close_watched(r.watch, fd); }
 
 void close_caller(Relay& r) {
     if (r.owns_caller && r.caller_in >= 0) {

@@ -205,10 +205,7 @@ bool serve_may_hash(const Server& s) { return hashes_running(s) < s.opt.hashes_a
 
 void serve_touch(Server& s, Call& c) { s.due[static_cast<std::size_t>(c.node)] = 0; }
 
-void serve_close(Server& s, int fd) {
-    s.watch.forget(fd);
-    platform::close_fd(fd);
-}
+void serve_close(Server& s, int fd) { platform::close_watched(&s.watch, fd); }
 
 namespace {
 

@@ -99,12 +99,10 @@ private:
     std::list<RloginVisitor> visitors_;
 
     void close_all() {
-        watch_.forget(listener_);
-        platform::close_fd(listener_);
+        platform::close_watched(&watch_, listener_);
         listener_ = -1;
         for (RloginVisitor& v : visitors_) {
-            watch_.forget(v.fd);
-            platform::close_fd(v.fd);
+            platform::close_watched(&watch_, v.fd);
             v.fd = -1;
         }
     }

@@ -75,8 +75,7 @@ bool check_done(const SshLink& l) {
 std::string text_or_empty(const char* s) { return s ? std::string(s) : std::string(); }
 
 void close_bridge(SshLink& l) {
-    if (l.watch) l.watch->forget(l.bridge);
-    platform::close_fd(l.bridge);
+    platform::close_watched(l.watch, l.bridge);
     l.bridge = -1;
 }
 
@@ -111,8 +110,7 @@ public:
     void step(Server& s, const platform::PollItem* items, std::int64_t now_ms) override;
     std::int64_t deadline(const Server& s, std::int64_t now_ms) const override;
     void stop(Server&) override {
-        watch_.forget(listener_);
-        platform::close_fd(listener_);
+        platform::close_watched(&watch_, listener_);
         listener_ = -1;
         for (SshLink& l : links_)
             if (logging_in(l) && !l.check.valid()) drop(l);
@@ -128,8 +126,7 @@ private:
     std::list<SshLink> links_;
 
     void close_all() {
-        watch_.forget(listener_);
-        platform::close_fd(listener_);
+        platform::close_watched(&watch_, listener_);
         listener_ = -1;
         for (SshLink& l : links_) {
             if (l.check.valid()) l.check.wait();

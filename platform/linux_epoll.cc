@@ -6,6 +6,8 @@
 #include <sys/epoll.h>
 #include <unistd.h>
 
+#include "platform/linux_tcp.h"
+
 namespace platform {
 namespace {
 
@@ -82,6 +84,11 @@ int Epoll::wait(std::vector<Ready>& ready, int timeout_ms) {
                          (ev & EPOLLOUT) != 0, (ev & EPOLLERR) != 0, (ev & EPOLLHUP) != 0});
     }
     return static_cast<int>(ready.size());
+}
+
+void close_watched(Epoll* watch, int fd) {
+    if (watch) watch->forget(fd);
+    close_fd(fd);
 }
 
 }  // namespace platform

@@ -62,4 +62,7 @@ private:
     std::vector<unsigned char> events_;     // the kernel's answers, kept for their room
 };
 
+// Closes fd, which `watch` (when there is one) forgets first.
+void close_watched(Epoll* watch, int fd);
+
 }  // namespace platform
