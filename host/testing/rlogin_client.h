@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "host/testing/read_waiting.h"
 #include "platform/linux_io.h"
 #include "platform/testing/ansi_text.h"
 
@@ -63,14 +64,7 @@ struct RloginClient {
             if (cols > 0) send(window_message(cols, rows));
         }
         std::string got;
-        for (;;) {
-            const long n = platform::io_read(fd, got, 65536);
-            if (n == platform::IO_WOULD_BLOCK) break;
-            if (n <= 0) {
-                closed = true;
-                break;
-            }
-        }
+        if (!read_waiting(fd, got)) closed = true;
         if (!answered && !got.empty() && got[0] == '\0') {
             answered = true;
             got.erase(0, 1);

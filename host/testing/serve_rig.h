@@ -19,6 +19,7 @@
 #include "host/testing/rlogin_client.h"
 #include "host/testing/web_client.h"
 #include "platform/linux_files.h"
+#include "host/testing/read_waiting.h"
 #include "platform/linux_io.h"
 #include "platform/linux_tcp.h"
 #include "platform/testing/ansi_text.h"
@@ -85,14 +86,7 @@ struct TelnetClient {
     void pump() {
         if (fd < 0 || closed || !reading) return;
         std::string got;
-        for (;;) {
-            const long n = platform::io_read(fd, got, 65536);
-            if (n == platform::IO_WOULD_BLOCK) break;
-            if (n <= 0) {
-                closed = true;
-                break;
-            }
-        }
+        if (!read_waiting(fd, got)) closed = true;
         for (char ch : got) {
             const auto b = static_cast<unsigned char>(ch);
             switch (state) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/testing/read_waiting.h"
 #include "platform/linux_io.h"
 #include "platform/linux_tcp.h"
 #include "platform/testing/ansi_text.h"
@@ -64,14 +65,7 @@ struct WebClient {
     // Reads what is there and takes it apart.
     void pump() {
         if (fd < 0 || closed) return;
-        for (;;) {
-            const long n = platform::io_read(fd, raw, 65536);
-            if (n == platform::IO_WOULD_BLOCK) break;
-            if (n <= 0) {
-                closed = true;
-                break;
-            }
-        }
+        if (!read_waiting(fd, raw)) closed = true;
         if (!upgraded) take_answer();
         while (upgraded && take_frame()) {}
     }
