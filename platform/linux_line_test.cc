@@ -152,7 +152,9 @@ TEST(LinuxLine, PlainStateFollowsEveryChange) {
             EXPECT_EQ(-1, line.read_byte());
             expect_plain_agrees(line);
             // Whatever still comes in (input may outlive the carrier).
-            if (in[1] >= 0) ASSERT_EQ(1, ::write(in[1], "d", 1));
+            if (in[1] >= 0) {
+                ASSERT_EQ(1, ::write(in[1], "d", 1));
+            }
             line.pump(poll_now(in[0]));
             expect_plain_agrees(line);
         }
